@@ -1,0 +1,99 @@
+#include "contexts/CtxManager.h"
+
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+#include "shared/LockRegistry.h"
+
+#include <cstring>
+
+CtxManager::CtxManager(const wchar_t* regionName) {
+    bool created = false;
+    {
+        RegionSetUpGuard setUp;
+        region_ = static_cast<ContextRegion*>(mapping_.open(regionName, contextRegionSize, &created));
+        if (!region_) return;
+        registerLock(&region_->tableLock);
+        if (created) {
+            std::memset(region_->table, 0, sizeof region_->table);
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&region_->lastHandle), 1);
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&region_->tableLock), 0);
+            for (uint32_t i = 0; i < contextTableSize; ++i) {
+                region_->table[i].slotIndex = i;
+                resetRecord(region_->table[i]);
+            }
+        }
+    }
+    if (region_->tabletInfo.debugOutput != 0) {
+        plainLog.switchOn();
+        plainLog.openFile();
+    }
+}
+
+CtxManager::~CtxManager() {
+    if (region_) unregisterLock(&region_->tableLock);
+    mapping_.close();
+    region_ = nullptr;
+}
+
+void CtxManager::resetRecord(ContextRecord& record) {
+    record.handle = 0;
+    record.ownerProcessId = 0;
+    record.ownerWindow = 0;
+    record.overlapOrder = 3;
+    record.lastCursor = -1;
+}
+
+uint32_t CtxManager::nextHandle() {
+    if (!region_) return 0;
+    return static_cast<uint32_t>(InterlockedIncrement(reinterpret_cast<volatile LONG*>(&region_->lastHandle)));
+}
+
+void CtxManager::copyLOGCONTEXT(const LOGCONTEXTW& source, LOGCONTEXTW& destination) {
+    int i = 0;
+    for (; i < LC_NAMELEN - 1 && source.lcName[i] != 0; ++i) destination.lcName[i] = source.lcName[i];
+    destination.lcName[i] = 0;
+    std::memcpy(&destination.lcOptions, &source.lcOptions, LC_FIELDS_SIZE);
+}
+
+ContextRecord* CtxManager::findLocked(uint32_t handle) {
+    for (auto& record : region_->table)
+        if (record.handle == handle) return &record;
+    return nullptr;
+}
+
+ContextRecord* CtxManager::getContext(uint32_t handle) {
+    if (handle == 0 || !region_) return nullptr;
+    LockGuard lock(&region_->tableLock);
+    return findLocked(handle);
+}
+
+int32_t CtxManager::getOverlapOrder(uint32_t handle) {
+    if (handle == 0 || !region_) return -1;
+    LockGuard lock(&region_->tableLock);
+    ContextRecord* record = findLocked(handle);
+    return record ? static_cast<int32_t>(record->overlapOrder) : -1;
+}
+
+bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
+    if (handle == 0 || !region_) return false;
+    LockGuard lock(&region_->tableLock);
+    ContextRecord* record = findLocked(handle);
+    if (!record) return false;
+    if (out) *out = record;
+    return record->overlapOrder == 0;
+}
+
+ContextRecord* CtxManager::getContextByWnd(HWND window) {
+    PerformanceScope scope("CtxManager::getContextByWnd()");
+    if (!region_) return nullptr;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    LockGuard lock(&region_->tableLock);
+    for (auto& record : region_->table) {
+        if (record.handle == 0) continue;
+        if (static_cast<uint32_t>(record.ownerWindow) == low || (processId != 0 && record.ownerProcessId == processId))
+            return &record;
+    }
+    return nullptr;
+}

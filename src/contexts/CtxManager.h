@@ -1,0 +1,60 @@
+// The process's view of the shared context table.
+#pragma once
+
+#include "contexts/ContextRecord.h"
+#include "shared/SharedMapping.h"
+
+#include <windows.h>
+#include <cstdint>
+
+class CtxManager {
+public:
+    explicit CtxManager(const wchar_t* regionName = L"QXContextManager_WINTAB32");
+    ~CtxManager();
+    CtxManager(const CtxManager&) = delete;
+    CtxManager& operator=(const CtxManager&) = delete;
+
+    // False when the region could not be created or mapped; every operation
+    // then reports failure.
+    bool mapped() const { return region_ != nullptr; }
+    ContextRegion* region() const { return region_; }
+    TabletInfo* tabletInfo() const { return region_ ? &region_->tabletInfo : nullptr; }
+    LockWord* tableLock() const { return region_ ? &region_->tableLock : nullptr; }
+
+    uint32_t nextHandle();
+    static void copyLOGCONTEXT(const LOGCONTEXTW& source, LOGCONTEXTW& destination);
+
+    // Lookups. The record pointer stays valid but may change once the lock is
+    // released; changes go through withContext.
+    ContextRecord* getContext(uint32_t handle);
+    int32_t getOverlapOrder(uint32_t handle);
+    bool getContextOnTop(uint32_t handle, ContextRecord** record = nullptr);
+    ContextRecord* getContextByWnd(HWND window);
+
+    // Runs `action(record)` under the table lock if a record still holds the
+    // handle, so a record closed or reused by another process is never touched.
+    template <class Action>
+    bool withContext(uint32_t handle, Action&& action) {
+        if (handle == 0 || !region_) return false;
+        LockGuard lock(&region_->tableLock);
+        ContextRecord* record = findLocked(handle);
+        if (!record) return false;
+        action(*record);
+        return true;
+    }
+
+    // Opening, closing and the overlap order.
+    ContextRecord* newContext(HWND window, const LOGCONTEXTW* logContext);
+    int closeContext(uint32_t handle);
+    int setTop(uint32_t handle);
+    int setBottom(uint32_t handle);
+
+private:
+    ContextRecord* findLocked(uint32_t handle);
+    void moveToTop(uint32_t slot);
+    void moveToBottom(uint32_t slot);
+    static void resetRecord(ContextRecord& record);
+
+    SharedMapping mapping_;
+    ContextRegion* region_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#include "diag/Log.h"
+
+#include "frame/Paths.h"
+
+#include <windows.h>
+#include <cstdarg>
+#include <cwchar>
+
+Log::Log() { lock_.init(); }
+
+Log::~Log() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+std::wstring Log::fileName() {
+    std::wstring exe = processFileName();
+    std::wstring name = settingsFolderPath(L"vorna_" + exe + L"_Log.txt");
+    // A name that does not fit a path buffer is cut before its suffix rather
+    // than overrunning it.
+    constexpr size_t maxLen = MAX_PATH - 1;
+    if (name.size() > maxLen) {
+        std::wstring suffix = L"_Log.txt";
+        name = name.substr(0, maxLen - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+bool Log::openFile() {
+    if (file_) return true;
+    std::wstring name = fileName();
+    file_ = _wfopen(name.c_str(), L"a+");
+    DWORD error = GetLastError();
+    wchar_t text[600];
+    wsprintfW(text, L"\n\ttime:%08x, thread:%08x:  Log::openFile(), fileNmae: %s, errno_t: %u\n\n",
+              GetTickCount(), GetCurrentThreadId(), name.c_str(), error);
+    OutputDebugStringW(text);
+    return file_ != nullptr;
+}
+
+void Log::write(const wchar_t* format, ...) {
+    if (!on_) return;
+    WT::CriticalSection::Guard guard(lock_);
+    // wvsprintfW never writes more than 1024 units, so the text buffer is
+    // exactly that; the line is then cut to leave room for its line feed.
+    wchar_t text[1024];
+    va_list args;
+    va_start(args, format);
+    wvsprintfW(text, format, args);
+    va_end(args);
+    int used = wsprintfW(line_, L"\ttime:%08x, thread:%08x:  ", GetTickCount(), GetCurrentThreadId());
+    size_t room = sizeof line_ / sizeof line_[0] - static_cast<size_t>(used) - 2;
+    size_t len = wcsnlen(text, room);
+    wmemcpy(line_ + used, text, len);
+    line_[used + len] = L'\n';
+    line_[used + len + 1] = L'\0';
+    if (!file_ && !openFile()) return;
+    std::fputws(line_, file_);
+    std::fflush(file_);
+}

@@ -1,0 +1,20 @@
+// Construction order matters: the table region switches the plain Log on, and
+// the ring registers its lock after the table's.
+#include "frame/Globals.h"
+
+#include "shared/LockRegistry.h"
+
+namespace {
+// Constructed first and destroyed last: once no region holds a lock any more,
+// the crash filter that the first lock installed is taken out again.
+struct CrashFilterRestorer {
+    ~CrashFilterRestorer() { restoreCrashFilter(); }
+} crashFilterRestorer;
+} // namespace
+
+Log plainLog;
+CtxManager ctxManager;
+LoggerList loggerList;
+PerformanceCounter performanceCounter;
+LoopArray loopArray;
+WT::StrokeStage strokeStage;

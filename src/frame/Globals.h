@@ -1,0 +1,17 @@
+// The process-wide objects, constructed before the entry point runs and
+// destroyed in reverse order at unload (see Globals.cpp for the order).
+#pragma once
+
+#include "contexts/CtxManager.h"
+#include "diag/Log.h"
+#include "diag/LogCalls.h"
+#include "diag/PerformanceCounter.h"
+#include "shared/LoopArray.h"
+#include "stroke/StrokeStage.h"
+
+extern Log plainLog;
+extern CtxManager ctxManager;
+extern LoggerList loggerList;
+extern PerformanceCounter performanceCounter;
+extern LoopArray loopArray;
+extern WT::StrokeStage strokeStage;

@@ -1,0 +1,94 @@
+#include "shared/CrossProcessLock.h"
+
+#include "frame/UniqueHandle.h"
+#include "shared/LockRegistry.h"
+
+#include <windows.h>
+
+namespace {
+
+bool initialised = false;
+uint32_t ownProcessId = 0;
+
+void setUpProcess() {
+    if (initialised) return;
+    initialised = true;
+    ownProcessId = GetCurrentProcessId();
+    installCrashFilter();
+}
+
+LONG compareExchange(LockWord* word, uint32_t value, uint32_t expected) {
+    return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), static_cast<LONG>(value),
+                                      static_cast<LONG>(expected));
+}
+
+uint64_t fileTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// A holder is asked after for at most every this many milliseconds.
+constexpr ULONGLONG livenessInterval = 50;
+
+void spinUntilAcquired(LockWord* word, uint32_t me) {
+    uint32_t seen = 0;
+    uint64_t seenAt = 0;
+    ULONGLONG nextCheck = 0;
+    for (unsigned spins = 1;; ++spins) {
+        uint32_t holder = *word;
+        if (holder == 0) {
+            if (compareExchange(word, me, 0) == 0) return;
+            continue;
+        }
+        if (holder != seen) {
+            seen = holder;
+            seenAt = fileTimeNow();
+            nextCheck = GetTickCount64() + livenessInterval;
+        } else if (holder != me && spins % 64 == 0 && GetTickCount64() >= nextCheck) {
+            nextCheck = GetTickCount64() + livenessInterval;
+            if (WT::lockHolderIsGone(holder, seenAt) && static_cast<uint32_t>(compareExchange(word, me, holder)) == holder)
+                return;
+        }
+        // Pause first; then give the holder the CPU, which matters on one core.
+        if (spins < 128)
+            YieldProcessor();
+        else if (spins < 1024)
+            SwitchToThread();
+        else
+            Sleep(spins < 4096 ? 0 : 1);
+    }
+}
+
+} // namespace
+
+uint32_t ownLockId() {
+    setUpProcess();
+    return ownProcessId;
+}
+
+void acquireLock(LockWord* word) {
+    setUpProcess();
+    if (compareExchange(word, ownProcessId, 0) == 0) return;
+    spinUntilAcquired(word, ownProcessId);
+}
+
+void releaseLock(LockWord* word) {
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(word), 0);
+}
+
+bool WT::lockHolderIsGone(uint32_t holder, uint64_t seenAt) {
+    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder);
+    if (!h) {
+        // No such process; a process we may not open is taken as alive.
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    WT::UniqueHandle process(h);
+    // Waiting, not the exit code: a live process may exit with code 259.
+    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(process.get(), &creation, &exit, &kernel, &user)) return false;
+    uint64_t created = (static_cast<uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+    // Started after the word was seen holding its id: the id was reused.
+    return created > seenAt;
+}

@@ -1,0 +1,37 @@
+// The cross-process spin lock: a 32-bit word in shared memory holding 0 when
+// free or the holder's process id.
+#pragma once
+
+#include <cstdint>
+
+using LockWord = volatile uint32_t;
+
+void acquireLock(LockWord* word);
+void releaseLock(LockWord* word);
+
+// The id written into lock words by this process.
+uint32_t ownLockId();
+
+// Holds a lock for one scope; a null word (a region that could not be mapped)
+// holds nothing.
+class LockGuard {
+public:
+    explicit LockGuard(LockWord* word) : word_(word) {
+        if (word_) acquireLock(word_);
+    }
+    ~LockGuard() {
+        if (word_) releaseLock(word_);
+    }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    LockWord* word_;
+};
+
+namespace WT {
+// True when the process that wrote `holder` into a lock word has ended; the
+// word was first seen holding it at `seenAt` (a FILETIME value), which tells an
+// id that was reused by a newer process from the holder itself.
+bool lockHolderIsGone(uint32_t holder, uint64_t seenAt);
+}

@@ -1,0 +1,89 @@
+#include "shared/LockRegistry.h"
+
+namespace {
+
+struct RegistryEntry {
+    LockWord* word;
+    uint32_t count;
+};
+
+RegistryEntry registry[lockRegistrySize];
+LockWord registrySpinWord = 0;
+LPTOP_LEVEL_EXCEPTION_FILTER earlierFilter = nullptr;
+bool filterInstalled = false;
+
+class RegistryGuard {
+public:
+    RegistryGuard() { acquireLock(&registrySpinWord); }
+    ~RegistryGuard() { releaseLock(&registrySpinWord); }
+    RegistryGuard(const RegistryGuard&) = delete;
+    RegistryGuard& operator=(const RegistryGuard&) = delete;
+};
+
+void freeIfHeld(LockWord* word) {
+    InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 0, static_cast<LONG>(ownLockId()));
+}
+
+} // namespace
+
+bool registerLock(LockWord* word) {
+    RegistryGuard guard;
+    for (auto& entry : registry) {
+        if (entry.word == word) {
+            entry.count += 1;
+            return true;
+        }
+    }
+    for (auto& entry : registry) {
+        if (!entry.word) {
+            entry.word = word;
+            entry.count = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void unregisterLock(LockWord* word) {
+    RegistryGuard guard;
+    for (auto& entry : registry) {
+        if (entry.word != word || !word) continue;
+        if (--entry.count == 0) {
+            freeIfHeld(word);
+            entry = RegistryEntry{};
+        }
+    }
+}
+
+LONG WINAPI releaseHeldLocks(EXCEPTION_POINTERS* info) {
+    // The process is failing: the registry is read without its spin word.
+    for (auto& entry : registry) {
+        if (!entry.word) continue;
+        freeIfHeld(entry.word);
+        entry = RegistryEntry{};
+    }
+    if (earlierFilter) return earlierFilter(info);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void installCrashFilter() {
+    if (filterInstalled) return;
+    filterInstalled = true;
+    earlierFilter = SetUnhandledExceptionFilter(releaseHeldLocks);
+}
+
+void restoreCrashFilter() {
+    if (!filterInstalled) return;
+    filterInstalled = false;
+    LPTOP_LEVEL_EXCEPTION_FILTER current = SetUnhandledExceptionFilter(earlierFilter);
+    // Someone installed a filter after ours: leave theirs in place.
+    if (current != releaseHeldLocks) SetUnhandledExceptionFilter(current);
+    earlierFilter = nullptr;
+}
+
+unsigned WT::registeredLockCount(LockWord* word) {
+    RegistryGuard guard;
+    for (auto& entry : registry)
+        if (entry.word == word) return entry.count;
+    return 0;
+}

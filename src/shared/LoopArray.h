@@ -1,0 +1,56 @@
+// The shared packet ring: one queue of packets for the whole system, filled by
+// the driver process and read by the applications.
+#pragma once
+
+#include "contexts/ContextRecord.h"
+#include "delivery/PacketSlot.h"
+#include "shared/PenReport.h"
+#include "shared/SharedMapping.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t ringSlotCount = 450;
+constexpr uint32_t ringMaxQueued = 448;
+constexpr uint32_t ringRegionSize = 32412;
+
+struct RingRegion {
+    uint32_t writeCounter;  // serial of the next packet
+    uint32_t readCounter;   // serial of the last packet removed
+    PacketSlot slots[ringSlotCount];
+    uint32_t ringLock;
+};
+
+static_assert(sizeof(RingRegion) == ringRegionSize, "");
+static_assert(offsetof(RingRegion, writeCounter) == 0, "");
+static_assert(offsetof(RingRegion, readCounter) == 4, "");
+static_assert(offsetof(RingRegion, slots) == 8, "");
+static_assert(offsetof(RingRegion, ringLock) == 32408, "");
+
+class LoopArray {
+public:
+    explicit LoopArray(const wchar_t* regionName = L"QXRoundArray_WINTAB32");
+    ~LoopArray();
+    LoopArray(const LoopArray&) = delete;
+    LoopArray& operator=(const LoopArray&) = delete;
+
+    bool mapped() const { return region_ != nullptr; }
+    RingRegion* region() const { return region_; }
+    LockWord* ringLock() const { return region_ ? &region_->ringLock : nullptr; }
+
+    uint32_t put(ContextRecord& context, const PenReport& report, uint32_t cursorNumber);
+    int getPacket(ContextRecord& context, uint32_t serial, void* destination);
+    uint32_t getPackets(ContextRecord& context, uint32_t maximum, void* destination, bool remove);
+    uint32_t getPacketRange(ContextRecord& context, uint32_t first, uint32_t last, void* destination,
+                            int32_t maximum, int32_t* copied, bool remove);
+    void clear();
+
+    // Both counters read together under the lock; false when unmapped.
+    bool counters(uint32_t& readCounter, uint32_t& writeCounter);
+
+private:
+    uint32_t copyPackets(ContextRecord& context, void* destination, uint32_t firstSlot, uint32_t count);
+
+    SharedMapping mapping_;
+    RingRegion* region_ = nullptr;
+};

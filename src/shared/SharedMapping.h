@@ -1,0 +1,40 @@
+// Create-or-open of a named region of the paging file, mapped whole.
+#pragma once
+
+#include "frame/UniqueHandle.h"
+
+#include <windows.h>
+#include <cstdint>
+
+class SharedMapping {
+public:
+    SharedMapping() = default;
+    ~SharedMapping() { close(); }
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    // The view, or null; a second open while a view is held returns null and
+    // keeps the first. `created` is written only when the mapping object exists.
+    void* open(const wchar_t* name, uint32_t size, bool* created = nullptr);
+    void close();
+
+    void* view() const { return view_; }
+
+private:
+    WT::UniqueHandle handle_;
+    void* view_ = nullptr;
+};
+
+// Serialises the create-and-initialise of the regions across processes, so
+// that nobody maps a region whose initial values are not yet written.
+class RegionSetUpGuard {
+public:
+    RegionSetUpGuard();
+    ~RegionSetUpGuard();
+    RegionSetUpGuard(const RegionSetUpGuard&) = delete;
+    RegionSetUpGuard& operator=(const RegionSetUpGuard&) = delete;
+
+private:
+    WT::UniqueHandle mutex_;
+    bool owned_ = false;
+};

@@ -1,0 +1,122 @@
+#include "frame/Globals.h"
+#include "support/Helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace WT;
+
+namespace {
+
+struct SeenContext {
+    uint32_t handle;
+    HWND window;
+};
+
+SeenContext parse(const std::string& line) {
+    unsigned handle = 0;
+    unsigned long window = 0;
+    std::sscanf(line.c_str(), "context %u %lu", &handle, &window);
+    return {handle, reinterpret_cast<HWND>(static_cast<uintptr_t>(window))};
+}
+
+} // namespace
+
+TEST(ContextTable, NewRegionHasInitialValues) {
+    ContextRegion* region = ctxManager.region();
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->lastHandle, 1u);
+    EXPECT_EQ(region->tableLock, 0u);
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        const ContextRecord& r = region->table[i];
+        EXPECT_EQ(r.slotIndex, i);
+        EXPECT_EQ(r.handle, 0u);
+        EXPECT_EQ(r.overlapOrder, 3u);
+        EXPECT_EQ(r.lastCursor, -1);
+    }
+}
+
+TEST(ContextTable, HandlesCountFromTwoWhicheverProcessDrawsThem) {
+    EXPECT_EQ(ctxManager.nextHandle(), 2u);
+    auto child = startHelper({L"add-context"});
+    SeenContext seen = parse(child->waitFor("context"));
+    EXPECT_EQ(seen.handle, 3u);
+    EXPECT_EQ(ctxManager.nextHandle(), 4u);
+}
+
+TEST(ContextTable, AnotherProcessesContextIsFoundByHandleAndByWindow) {
+    auto child = startHelper({L"add-context", L"first"});
+    SeenContext seen = parse(child->waitFor("context"));
+    ASSERT_NE(seen.handle, 0u);
+    ContextRecord* byHandle = ctxManager.getContext(seen.handle);
+    ASSERT_NE(byHandle, nullptr);
+    EXPECT_EQ(byHandle->ownerProcessId, child->id());
+    EXPECT_EQ(byHandle->window(), seen.window);
+    EXPECT_EQ(ctxManager.getOverlapOrder(seen.handle), 0);
+    ContextRecord* onTop = nullptr;
+    EXPECT_TRUE(ctxManager.getContextOnTop(seen.handle, &onTop));
+    EXPECT_EQ(onTop, byHandle);
+    EXPECT_EQ(ctxManager.getContextByWnd(seen.window), byHandle);
+    // Any window of the owning process finds the process's context.
+    EXPECT_EQ(ctxManager.getContextByWnd(GetDesktopWindow()), nullptr);
+}
+
+TEST(ContextTable, ContextOfAnEndedProcessStaysInTheTable) {
+    SeenContext seen;
+    {
+        auto child = startHelper({L"add-context"});
+        seen = parse(child->waitFor("context"));
+        child->writeLine("quit");
+        EXPECT_EQ(child->wait(), 0u);
+    }
+    EXPECT_EQ(ctxManager.getOverlapOrder(seen.handle), 0);
+}
+
+TEST(ContextTable, OnTopLookupStoresTheRecordOfALowerContext) {
+    uint32_t handle = ctxManager.nextHandle();
+    ContextRecord& r = ctxManager.region()->table[2];
+    r.handle = handle;
+    r.overlapOrder = 1;
+    ContextRecord* found = nullptr;
+    EXPECT_FALSE(ctxManager.getContextOnTop(handle, &found));
+    EXPECT_EQ(found, &r);
+}
+
+TEST(ContextTable, BadLookupsFailCleanly) {
+    struct Case {
+        const char* what;
+        uint32_t handle;
+    } cases[] = {{"handle 0", 0}, {"unknown handle", 12345}, {"largest handle", 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ctxManager.getContext(c.handle), nullptr);
+        EXPECT_EQ(ctxManager.getOverlapOrder(c.handle), -1);
+        ContextRecord* untouched = reinterpret_cast<ContextRecord*>(1);
+        EXPECT_FALSE(ctxManager.getContextOnTop(c.handle, &untouched));
+        EXPECT_EQ(untouched, reinterpret_cast<ContextRecord*>(1));
+        EXPECT_FALSE(ctxManager.withContext(c.handle, [](ContextRecord&) { FAIL(); }));
+    }
+    EXPECT_EQ(ctxManager.getContextByWnd(nullptr), nullptr);
+    EXPECT_EQ(ctxManager.getContextByWnd(reinterpret_cast<HWND>(0x7FFF1234)), nullptr);
+}
+
+TEST(ContextTable, CopyOfContextCutsTheNameTo39Units) {
+    struct Case {
+        size_t length;
+        size_t stored;
+    } cases[] = {{0, 0}, {5, 5}, {39, 39}, {40, 39}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        LOGCONTEXTW source{}, copy;
+        std::memset(&copy, 0x55, sizeof copy);
+        for (size_t i = 0; i < c.length; ++i) source.lcName[i] = static_cast<WCHAR>(L'a' + i % 26);
+        source.lcOptions = 7;
+        source.lcSysSensY = 0x12345;
+        CtxManager::copyLOGCONTEXT(source, copy);
+        EXPECT_EQ(std::wstring(copy.lcName).size(), c.stored);
+        EXPECT_EQ(copy.lcOptions, 7u);
+        EXPECT_EQ(copy.lcSysSensY, 0x12345u);
+    }
+}

@@ -1,0 +1,113 @@
+#include "support/ChildProcess.h"
+
+namespace WT {
+
+std::wstring besideTestProgram(const std::wstring& fileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir + fileName;
+}
+
+ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) {
+        CloseHandle(outRead);
+        CloseHandle(outWrite);
+        return;
+    }
+    output_.reset(outRead);
+    input_.reset(inWrite);
+    UniqueHandle childOut(outWrite), childIn(inRead);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring path = besideTestProgram(program);
+    std::wstring commandLine = L"\"" + path + L"\"";
+    for (const auto& arg : args) commandLine += L" \"" + arg + L"\"";
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = childOut.get();
+    startup.hStdError = childOut.get();
+    startup.hStdInput = childIn.get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return;
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    processId_ = info.dwProcessId;
+}
+
+ChildProcess::~ChildProcess() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        input_.reset(); // a helper waiting for input ends when its input closes
+        if (WaitForSingleObject(process_.get(), 5000) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.get(), 1);
+            WaitForSingleObject(process_.get(), 5000);
+        }
+    }
+}
+
+std::string ChildProcess::readLine(DWORD timeoutMs) {
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        DWORD available = 0;
+        if (!PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr)) return {};
+        if (available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(output_.get(), buffer, sizeof buffer < available ? sizeof buffer : available, &got, nullptr))
+                return {};
+            pending_.append(buffer, got);
+            continue;
+        }
+        if (GetTickCount64() >= deadline) return {};
+        Sleep(1);
+    }
+}
+
+std::string ChildProcess::waitFor(const std::string& prefix, DWORD timeoutMs) {
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return {};
+        std::string line = readLine(static_cast<DWORD>(deadline - now));
+        if (line.compare(0, prefix.size(), prefix) == 0 && !line.empty()) return line;
+        if (line.empty() && GetTickCount64() >= deadline) return {};
+    }
+}
+
+void ChildProcess::writeLine(const std::string& line) {
+    std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+DWORD ChildProcess::wait(DWORD timeoutMs) {
+    if (!process_) return STILL_ACTIVE;
+    if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+void ChildProcess::terminate(UINT code) {
+    if (process_) {
+        TerminateProcess(process_.get(), code);
+        WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+} // namespace WT

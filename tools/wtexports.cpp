@@ -1,0 +1,63 @@
+// Loads wintab32.dll by full path, checks that it is ours (it exports the
+// driver interface) and prints its export table: ordinal and name per line.
+//
+//   wtexports.exe [path\to\wintab32.dll]
+// Without a path the DLL next to this program is loaded.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <string>
+
+namespace {
+
+std::wstring defaultDllPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir + L"wintab32.dll";
+}
+
+std::map<WORD, std::string> exportTable(HMODULE module) {
+    std::map<WORD, std::string> table;
+    auto base = reinterpret_cast<const BYTE*>(module);
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0) return table;
+    auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    auto nameOrdinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
+        if (functions[i]) table[static_cast<WORD>(exports->Base + i)] = "";
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        table[static_cast<WORD>(exports->Base + nameOrdinals[i])] = reinterpret_cast<const char*>(base + names[i]);
+    return table;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring path = argc > 1 ? argv[1] : defaultDllPath();
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module) {
+        std::fwprintf(stderr, L"cannot load %ls (error %lu)\n", path.c_str(), GetLastError());
+        return 2;
+    }
+    if (!GetProcAddress(module, "qx_wintab_Init")) {
+        std::fwprintf(stderr, L"%ls is not this driver's library: no qx_wintab_Init\n", path.c_str());
+        FreeLibrary(module);
+        return 3;
+    }
+    wchar_t loaded[MAX_PATH] = {};
+    GetModuleFileNameW(module, loaded, MAX_PATH);
+    std::printf("loaded %ls\n", loaded);
+    auto table = exportTable(module);
+    for (const auto& [ordinal, name] : table) std::printf("%5u %s\n", ordinal, name.c_str());
+    std::printf("%u exports\n", static_cast<unsigned>(table.size()));
+    FreeLibrary(module);
+    return 0;
+}
