@@ -32,12 +32,25 @@ prefix_version=2
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    # The null display driver gives windows, a foreground window and message
-    # queues without an X server.
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-    # A crashing test process ends instead of waiting in a debugger.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f >/dev/null 2>&1
+    ready=no
+    # A first boot can race its own start-up; try again rather than fail.
+    for attempt in 1 2 3; do
+        wineboot -i >/dev/null 2>&1 || true
+        # The null display driver gives windows, a foreground window and
+        # message queues without an X server; a crashing test process ends
+        # instead of waiting in a debugger.
+        if wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
+           wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f >/dev/null 2>&1; then
+            ready=yes
+            break
+        fi
+        echo "setup: Wine prefix not ready (attempt $attempt), retrying"
+        sleep 3
+    done
+    if [ "$ready" != yes ]; then
+        echo "setup: could not create the Wine prefix $WINEPREFIX" >&2
+        exit 1
+    fi
     echo "$prefix_version" > "$WINEPREFIX/.wintab-ready"
 fi
 mkdir -p "$WINEPREFIX/drive_c/Vorna Tablet"
