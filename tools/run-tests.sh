@@ -10,4 +10,7 @@ export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=w
 # One persistent wineserver for the whole run keeps process starts cheap.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The first process of a new prefix can be slow to end; let it happen here,
+# not inside a timed test discovery.
+timeout 300 wine build/win32/bin/wintab_tests.exe --gtest_list_tests >/dev/null 2>&1 || true
 ctest --preset win32 "$@"
