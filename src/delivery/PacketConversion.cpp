@@ -1,6 +1,11 @@
 #include "delivery/PacketConversion.h"
 
+#include "diag/LogCalls.h"
 #include "frame/Wintab.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 uint32_t packetSizeOf(uint32_t pktData) {
     uint32_t size = 0;
@@ -9,4 +14,75 @@ uint32_t packetSizeOf(uint32_t pktData) {
     if (pktData & PK_ORIENTATION) size += 12;
     if (pktData & PK_ROTATION) size += 12;
     return size;
+}
+
+namespace {
+
+// 32-bit wrap-around arithmetic, without signed overflow.
+int32_t wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
+} // namespace
+
+int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt) {
+    if (inExt == 0) return value;
+    const double in = std::fabs(static_cast<double>(inExt));
+    const double out = std::fabs(static_cast<double>(outExt));
+    // A position outside the input area lands on the nearest edge of the output.
+    double d = static_cast<double>(static_cast<int64_t>(value) - inOrg);
+    if (d < 0.0) d = 0.0;
+    if (d > in) d = in;
+    const bool sameSign = (inExt > 0 && outExt > 0) || (inExt < 0 && outExt < 0);
+    const double r = sameSign ? d * out / in : (in - d) * out / in;
+    return wrapped(static_cast<int64_t>(r) + outOrg);
+}
+
+void mapPosition(const ContextRecord& context, PacketSlot& slot) {
+    const LOGCONTEXTW& lc = context.logContext;
+    const int32_t inExtX = lc.lcInExtX, inExtY = lc.lcInExtY;
+    if (inExtX == 0 || inExtY == 0) return;
+    const int32_t outExtY = lc.lcOutExtY, outOrgX = lc.lcOutOrgX;
+    slot.pkY = mapAxis(slot.pkY, lc.lcInOrgY, inExtY, lc.lcOutOrgY, outExtY);
+    slot.pkX = mapAxis(slot.pkX, lc.lcInOrgX, inExtX, outOrgX, lc.lcOutExtX);
+    if (outExtY > 0)
+        slot.pkY = wrapped(static_cast<int64_t>(outExtY) - slot.pkY);
+    else if (outExtY < 0)
+        slot.pkY = wrapped(std::llabs(static_cast<int64_t>(slot.pkY) + outExtY));
+    if (context.saiVersion11 != 0 && slot.pkX < 0 && outOrgX < 0) slot.pkX = wrapped(static_cast<int64_t>(slot.pkX) - outOrgX);
+}
+
+unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
+    logDebug("copyWTPACKET(ctx=%u, serial=%u, status=%u, changed=%u, cursor=%u, x=%u, y=%u, np=%u, tp=%u, ori=(%d, %d, %d))",
+             slot.pkContext, slot.pkSerialNumber, slot.pkStatus, slot.pkChanged, slot.pkCursor,
+             static_cast<uint32_t>(slot.pkX), static_cast<uint32_t>(slot.pkY), slot.pkNormalPressure,
+             slot.pkTangentPressure, slot.orAltitude, slot.orAzimuth, slot.orTwist);
+    struct Field {
+        uint32_t bit;
+        size_t offset;
+        size_t size;
+    };
+    static constexpr Field fields[] = {
+        {PK_CONTEXT, offsetof(PacketSlot, pkContext), 4},
+        {PK_STATUS, offsetof(PacketSlot, pkStatus), 4},
+        {PK_TIME, offsetof(PacketSlot, pkTime), 4},
+        {PK_CHANGED, offsetof(PacketSlot, pkChanged), 4},
+        {PK_SERIAL_NUMBER, offsetof(PacketSlot, pkSerialNumber), 4},
+        {PK_CURSOR, offsetof(PacketSlot, pkCursor), 4},
+        {PK_BUTTONS, offsetof(PacketSlot, pkButtons), 4},
+        {PK_X, offsetof(PacketSlot, pkX), 4},
+        {PK_Y, offsetof(PacketSlot, pkY), 4},
+        {PK_Z, offsetof(PacketSlot, pkZ), 4},
+        {PK_NORMAL_PRESSURE, offsetof(PacketSlot, pkNormalPressure), 4},
+        {PK_TANGENT_PRESSURE, offsetof(PacketSlot, pkTangentPressure), 4},
+        {PK_ORIENTATION, offsetof(PacketSlot, orAzimuth), 12},
+        {PK_ROTATION, offsetof(PacketSlot, roPitch), 12},
+    };
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    // A null destination still advances, so the caller learns the packet size.
+    uintptr_t advanced = 0;
+    for (const Field& f : fields) {
+        if (!(pktData & f.bit)) continue;
+        if (destination) std::memcpy(destination + advanced, source + f.offset, f.size);
+        advanced += f.size;
+    }
+    return destination ? destination + advanced : reinterpret_cast<unsigned char*>(advanced);
 }

@@ -1,6 +1,65 @@
 #include "shared/LoopArray.h"
 
+#include "delivery/PacketConversion.h"
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+#include "frame/Wintab.h"
 #include "shared/LockRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One read of a field that another process may change at any time.
+template <class T>
+T readOnce(const T& field) {
+    return *static_cast<const volatile T*>(&field);
+}
+
+constexpr uint32_t changedOnEveryPacket = 0x15D4;
+constexpr uint32_t changedInNewRegion = 0x15F4;
+
+// The fields that put writes; pkZ, orTwist and the rotation are left as they are.
+void storeWrittenFields(PacketSlot& slot, const PacketSlot& packet) {
+    slot.pkContext = packet.pkContext;
+    slot.pkStatus = packet.pkStatus;
+    slot.pkTime = packet.pkTime;
+    slot.pkChanged = packet.pkChanged;
+    slot.pkSerialNumber = packet.pkSerialNumber;
+    slot.pkCursor = packet.pkCursor;
+    slot.pkButtons = packet.pkButtons;
+    slot.pkX = packet.pkX;
+    slot.pkY = packet.pkY;
+    slot.pkNormalPressure = packet.pkNormalPressure;
+    slot.pkTangentPressure = packet.pkTangentPressure;
+    slot.orAzimuth = packet.orAzimuth;
+    slot.orAltitude = packet.orAltitude;
+}
+
+// The reading context's cursor goes back to its record only if the record
+// still holds the handle and nobody moved the cursor on meanwhile. The table
+// lock cannot be taken under the ring lock, so this runs after it.
+void storeLastCursor(const ReadingContext& reader, int32_t before) {
+    if (reader.lastCursor == before) return;
+    ctxManager.withContext(reader.handle, [&](ContextRecord& record) {
+        if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
+    });
+}
+
+} // namespace
+
+ReadingContext ReadingContext::of(const ContextRecord& record) {
+    ReadingContext reader;
+    reader.handle = readOnce(record.handle);
+    reader.pktData = readOnce(record.logContext.lcPktData);
+    reader.packetSize = readOnce(record.packetSize);
+    reader.msgBase = readOnce(record.logContext.lcMsgBase);
+    const int32_t window = static_cast<int32_t>(readOnce(record.ownerWindow));
+    reader.window = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
+    reader.lastCursor = readOnce(record.lastCursor);
+    return reader;
+}
 
 LoopArray::LoopArray(const wchar_t* regionName) {
     bool created = false;
@@ -14,7 +73,7 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         for (auto& slot : region_->slots) {
             slot.pkZ = 0;
             slot.orAzimuth = slot.orAltitude = slot.orTwist = 0;
-            slot.pkChanged = 0x15F4;
+            slot.pkChanged = changedInNewRegion;
         }
     }
     registerLock(&region_->ringLock);
@@ -24,6 +83,132 @@ LoopArray::~LoopArray() {
     if (region_) unregisterLock(&region_->ringLock);
     mapping_.close();
     region_ = nullptr;
+}
+
+uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_t cursorNumber) {
+    PerformanceScope scope("LoopArray::put()");
+    if (!region_) return 0;
+
+    // The context's fields, once each, into a private record for the mapping.
+    ContextRecord mapping{};
+    const uint32_t handle = readOnce(context.handle);
+    const uint32_t realCursor = readOnce(context.realCursor);
+    mapping.saiVersion11 = readOnce(context.saiVersion11);
+    const LOGCONTEXTW& lc = context.logContext;
+    mapping.logContext.lcInOrgX = readOnce(lc.lcInOrgX);
+    mapping.logContext.lcInOrgY = readOnce(lc.lcInOrgY);
+    mapping.logContext.lcInExtX = readOnce(lc.lcInExtX);
+    mapping.logContext.lcInExtY = readOnce(lc.lcInExtY);
+    mapping.logContext.lcOutOrgX = readOnce(lc.lcOutOrgX);
+    mapping.logContext.lcOutOrgY = readOnce(lc.lcOutOrgY);
+    mapping.logContext.lcOutExtX = readOnce(lc.lcOutExtX);
+    mapping.logContext.lcOutExtY = readOnce(lc.lcOutExtY);
+
+    // The packet is made up in private; the slot is written only under the
+    // lock, together with the counter, so a clear in between cannot leave a
+    // published serial on an older packet.
+    PacketSlot packet{};
+    packet.pkContext = handle;
+    packet.pkStatus = 0;
+    packet.pkTime = GetTickCount();
+    packet.pkCursor = realCursor != 0 ? cursorNumber : 1;
+    packet.pkX = static_cast<int32_t>(report.x);
+    packet.pkY = static_cast<int32_t>(report.y);
+    packet.pkNormalPressure = packet.pkTangentPressure = report.pressure;
+    packet.pkButtons = report.buttons;
+    packet.pkChanged = changedOnEveryPacket;
+    mapPosition(mapping, packet);
+
+    const double tx = report.tiltX, ty = report.tiltY;
+    // Whole degrees first, then tenths.
+    packet.orAltitude = static_cast<int32_t>(std::trunc(90.0 - std::sqrt(tx * tx + ty * ty))) * 10;
+    packet.orAzimuth = static_cast<int32_t>(std::trunc(std::atan2(-tx, -ty) * 1800.0 / 3.14159 + 1800.0));
+
+    LockGuard lock(&region_->ringLock);
+    const uint32_t serial = region_->writeCounter;
+    packet.pkSerialNumber = serial;
+    storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
+    region_->writeCounter = serial + 1;
+    if (region_->writeCounter - region_->readCounter >= ringSlotCount) region_->readCounter += 1;
+    return serial;
+}
+
+uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
+    auto* out = static_cast<unsigned char*>(destination);
+    for (uint32_t i = 0; i < count; ++i) {
+        const PacketSlot& slot = region_->slots[(firstSlot + i) % ringSlotCount];
+        copyWTPACKET(context.pktData, out ? out + static_cast<size_t>(i) * context.packetSize : nullptr, slot);
+        if (static_cast<int32_t>(slot.pkCursor) != context.lastCursor) {
+            context.lastCursor = static_cast<int32_t>(slot.pkCursor);
+            PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
+                         static_cast<LPARAM>(context.handle));
+        }
+    }
+    return count;
+}
+
+int LoopArray::getPacket(ContextRecord* context, uint32_t serial, void* destination) {
+    if (!region_ || !context) return 0;
+    ReadingContext reader = ReadingContext::of(*context);
+    const int32_t before = reader.lastCursor;
+    {
+        LockGuard lock(&region_->ringLock);
+        const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
+        if (writeCounter - readCounter - 1 == 0) return 0;
+        if (serial <= readCounter || serial >= writeCounter) return 0;
+        copyPackets(reader, destination, serial % ringSlotCount, 1);
+        region_->readCounter = serial;
+    }
+    storeLastCursor(reader, before);
+    return 1;
+}
+
+uint32_t LoopArray::getPackets(ContextRecord* context, uint32_t maximum, void* destination, bool remove) {
+    if (!region_) return 0;
+    ReadingContext reader{};
+    if (context) reader = ReadingContext::of(*context);
+    const int32_t before = reader.lastCursor;
+    uint32_t n = 0;
+    {
+        LockGuard lock(&region_->ringLock);
+        const uint32_t queued = region_->writeCounter - region_->readCounter - 1;
+        if (queued == 0) return 0;
+        if (!destination) return queued;
+        if (!context) return 0;
+        n = std::min(maximum, queued);
+        copyPackets(reader, destination, (region_->readCounter + 1) % ringSlotCount, n);
+        if (remove) region_->readCounter += n;
+    }
+    storeLastCursor(reader, before);
+    return n;
+}
+
+uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint32_t last, void* destination,
+                                   int32_t maximum, int32_t* copied, bool remove) {
+    if (!region_) return 0;
+    ReadingContext reader{};
+    if (context) reader = ReadingContext::of(*context);
+    const int32_t before = reader.lastCursor;
+    uint32_t total = 0;
+    {
+        LockGuard lock(&region_->ringLock);
+        const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
+        const uint32_t queued = writeCounter - readCounter - 1;
+        if (queued == 0 || first >= writeCounter || last <= readCounter || first > last || !destination)
+            return queued;
+        if (!context) return 0;
+        const uint32_t lo = std::max(first, readCounter + 1);
+        const uint32_t hi = std::min(last, writeCounter - 1);
+        total = hi - lo + 1;
+        const uint32_t n = maximum <= 0 ? 0 : std::min(static_cast<uint32_t>(maximum), total);
+        const uint32_t done = copyPackets(reader, destination, lo % ringSlotCount, n);
+        if (copied) *copied = static_cast<int32_t>(done);
+        // The copied packets leave the queue with every older one, as with a
+        // single serial; newer packets stay, even when the range began later.
+        if (remove && n > 0) region_->readCounter = lo + n - 1;
+    }
+    storeLastCursor(reader, before);
+    return total;
 }
 
 void LoopArray::clear() {
@@ -39,4 +224,10 @@ bool LoopArray::counters(uint32_t& readCounter, uint32_t& writeCounter) {
     readCounter = region_->readCounter;
     writeCounter = region_->writeCounter;
     return true;
+}
+
+uint32_t LoopArray::queued() {
+    uint32_t readCounter = 0, writeCounter = 1;
+    if (!counters(readCounter, writeCounter)) return 0;
+    return writeCounter - readCounter - 1;
 }

@@ -7,6 +7,7 @@
 #include "shared/PenReport.h"
 #include "shared/SharedMapping.h"
 
+#include <windows.h>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,19 @@ static_assert(offsetof(RingRegion, readCounter) == 4, "");
 static_assert(offsetof(RingRegion, slots) == 8, "");
 static_assert(offsetof(RingRegion, ringLock) == 32408, "");
 
+// What copying packets out needs of the reading context, read once from its
+// record: the record lives in the shared table and may change meanwhile.
+struct ReadingContext {
+    uint32_t handle;
+    uint32_t pktData;
+    uint32_t packetSize;
+    uint32_t msgBase;
+    HWND window;
+    int32_t lastCursor;  // follows the copied packets
+
+    static ReadingContext of(const ContextRecord& record);
+};
+
 class LoopArray {
 public:
     explicit LoopArray(const wchar_t* regionName = L"QXRoundArray_WINTAB32");
@@ -38,18 +52,25 @@ public:
     RingRegion* region() const { return region_; }
     LockWord* ringLock() const { return region_ ? &region_->ringLock : nullptr; }
 
+    // Stores one packet for the context and returns its serial (0 when unmapped).
     uint32_t put(ContextRecord& context, const PenReport& report, uint32_t cursorNumber);
-    int getPacket(ContextRecord& context, uint32_t serial, void* destination);
-    uint32_t getPackets(ContextRecord& context, uint32_t maximum, void* destination, bool remove);
-    uint32_t getPacketRange(ContextRecord& context, uint32_t first, uint32_t last, void* destination,
+
+    // The readers. A null context answers the calls that copy nothing (an
+    // empty queue, a null destination, a range off the queue) and gives 0 for
+    // the others, as there is no layout to copy in.
+    int getPacket(ContextRecord* context, uint32_t serial, void* destination);
+    uint32_t getPackets(ContextRecord* context, uint32_t maximum, void* destination, bool remove);
+    uint32_t getPacketRange(ContextRecord* context, uint32_t first, uint32_t last, void* destination,
                             int32_t maximum, int32_t* copied, bool remove);
     void clear();
 
     // Both counters read together under the lock; false when unmapped.
     bool counters(uint32_t& readCounter, uint32_t& writeCounter);
+    // Packets queued now (0 when unmapped).
+    uint32_t queued();
 
 private:
-    uint32_t copyPackets(ContextRecord& context, void* destination, uint32_t firstSlot, uint32_t count);
+    uint32_t copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count);
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;

@@ -1,0 +1,135 @@
+#include "delivery/PacketConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The eighteen words of a stored packet and the PK_ bit that carries each.
+constexpr uint32_t bitOfWord[18] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100,
+                                    0x0200, 0x0400, 0x0800, 0x1000, 0x1000, 0x1000, 0x2000, 0x2000, 0x2000};
+
+PacketSlot numberedSlot() {
+    PacketSlot slot;
+    uint32_t words[18];
+    for (uint32_t i = 0; i < 18; ++i) words[i] = 0xA0000000u + i;
+    std::memcpy(&slot, words, sizeof slot);
+    return slot;
+}
+
+} // namespace
+
+TEST(PacketConversion, PacketSizeCountsTheFieldsAskedFor) {
+    struct Case {
+        uint32_t bits, size;
+    } cases[] = {{0, 0},       {0x0001, 4},  {0x0080, 4},  {0x2000, 12},     {0x1000, 12},
+                 {0x3FFF, 72}, {0x15F7, 48}, {0x0FFF, 48}, {0xFFFFFFFF, 72}, {0xFFFFC000, 0}};
+    for (const Case& c : cases) EXPECT_EQ(packetSizeOf(c.bits), c.size) << std::hex << c.bits;
+}
+
+TEST(PacketConversion, CopyWritesTheAskedFieldsInBitOrderAndNothingMore) {
+    const uint32_t masks[] = {0,      PK_X,   0x3FFF, 0x0180, 0x1000,     0x2000,     0x15F7,
+                              0x15D4, 0x2001, 0x0C21, 0x1FFE, 0xFFFFFFFF, 0xFFFFC000};
+    const PacketSlot slot = numberedSlot();
+    for (uint32_t mask : masks) {
+        SCOPED_TRACE(testing::Message() << "lcPktData 0x" << std::hex << mask);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < 18; ++i)
+            if (mask & bitOfWord[i]) expected.push_back(0xA0000000u + i);
+        const size_t size = expected.size() * 4;
+        EXPECT_EQ(packetSizeOf(mask), size);
+
+        // One byte in: the fields need no alignment.
+        unsigned char buffer[1 + 72 + 8];
+        std::memset(buffer, 0xEE, sizeof buffer);
+        unsigned char* end = copyWTPACKET(mask, buffer + 1, slot);
+        EXPECT_EQ(end, buffer + 1 + size);
+        std::vector<uint32_t> written(expected.size());
+        std::memcpy(written.data(), buffer + 1, size);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(buffer[0], 0xEE);
+        for (size_t i = 1 + size; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
+
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(copyWTPACKET(mask, nullptr, slot)), size) << "null destination";
+    }
+}
+
+TEST(PacketConversion, AxisMapsIntoTheOutputExtentsAndClampsOutsidePositions) {
+    struct Case {
+        const char* what;
+        int32_t v, inOrg, inExt, outOrg, outExt, result;
+    } cases[] = {
+        {"middle", 500, 0, 1000, 0, 1920, 960},
+        {"middle, reversed", 500, 0, 1000, 0, -1080, 540},
+        {"truncated", 1, 0, 3, 0, 100, 33},
+        {"reversed, truncated", 1, 0, 3, 0, -100, 66},
+        {"input origin", 0, 0, 1000, 0, 1920, 0},
+        {"input end", 1000, 0, 1000, 0, 1920, 1920},
+        {"input origin, reversed", 0, 0, 1000, 0, -1080, 1080},
+        {"input end, reversed", 1000, 0, 1000, 0, -1080, 0},
+        {"both origins moved", 100, 100, 1000, -50, 1920, -50},
+        {"both origins moved, end", 1100, 100, 1000, -50, 1920, 1870},
+        {"both extents negative", 250, 0, -1000, 0, -1080, 270},
+        {"negative input extent only", 250, 0, -1000, 0, 1080, 810},
+        {"no output extent", 250, 0, 1000, 40, 0, 40},
+        {"no input extent: unchanged", 250, 0, 0, 40, 1920, 250},
+        {"below the input area", -5, 0, 1000, 0, 1920, 0},
+        {"far below", INT_MIN, 0, 1000, 0, 1920, 0},
+        {"below a moved origin", 99, 100, 1000, 10, 1920, 10},
+        {"beyond the input area", 1500, 0, 1000, 0, 1920, 1920},
+        {"far beyond", INT_MAX, 0, 1000, 0, 1920, 1920},
+        {"below, reversed", -5, 0, 1000, 0, -1080, 1080},
+        {"far below, reversed", INT_MIN, 0, 1000, 0, -1080, 1080},
+        {"beyond, reversed", 1500, 0, 1000, 0, -1080, 0},
+        {"far beyond, reversed", INT_MAX, 0, 1000, 0, -1080, 0},
+        {"difference beyond 32 bits", INT_MAX, INT_MIN, 1000, 0, 1920, 1920},
+        {"widest extents", INT_MAX, 0, INT_MAX, 0, INT_MAX, INT_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapAxis(c.v, c.inOrg, c.inExt, c.outOrg, c.outExt), c.result) << c.what;
+}
+
+TEST(PacketConversion, PositionMapsBothAxesAndFlipsY) {
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        int32_t inExtX, inExtY, outOrgX, outOrgY, outExtX, outExtY;
+        uint32_t sai;
+        int32_t mappedX, mappedY;
+    } cases[] = {
+        {"screen", 250, 250, 1000, 1000, 0, 0, 1920, 1080, 0, 480, 810},
+        {"y reversed", 250, 250, 1000, 1000, 0, 0, 1920, -1080, 0, 480, 270},
+        {"y origin moved", 250, 250, 1000, 1000, 0, 100, 1920, 1080, 0, 480, 710},
+        {"no input x extent", 250, 250, 0, 1000, 0, 0, 1920, 1080, 0, 250, 250},
+        {"no input y extent", 250, 250, 1000, 0, 0, 0, 1920, 1080, 0, 250, 250},
+        {"no output y extent", 250, 250, 1000, 1000, 0, 0, 1920, 0, 0, 480, 0},
+        {"before the area", -100, -100, 1000, 1000, 0, 0, 1920, 1080, 0, 0, 1080},
+        {"past the area", 5000, 5000, 1000, 1000, 0, 0, 1920, 1080, 0, 1920, 0},
+        {"before the area, y reversed", -100, -100, 1000, 1000, 0, 0, 1920, -1080, 0, 0, 0},
+        {"past the area, y reversed", 5000, 5000, 1000, 1000, 0, 0, 1920, -1080, 0, 1920, 1080},
+        {"left screen", 250, 250, 1000, 1000, -1920, 0, 1920, 1080, 0, -1440, 810},
+        {"left screen, SAI 1.1", 250, 250, 1000, 1000, -1920, 0, 1920, 1080, 1, 480, 810},
+        {"right screen, SAI 1.1", 250, 250, 1000, 1000, 1920, 0, 1920, 1080, 1, 2400, 810},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContextRecord context{};
+        LOGCONTEXTW& lc = context.logContext;
+        lc.lcInExtX = c.inExtX;
+        lc.lcInExtY = c.inExtY;
+        lc.lcOutOrgX = c.outOrgX;
+        lc.lcOutOrgY = c.outOrgY;
+        lc.lcOutExtX = c.outExtX;
+        lc.lcOutExtY = c.outExtY;
+        context.saiVersion11 = c.sai;
+        PacketSlot slot{};
+        slot.pkX = c.x;
+        slot.pkY = c.y;
+        mapPosition(context, slot);
+        EXPECT_EQ(slot.pkX, c.mappedX);
+        EXPECT_EQ(slot.pkY, c.mappedY);
+    }
+}

@@ -1,0 +1,78 @@
+// Verbs that put packets into the shared ring from a second process.
+#include "frame/Globals.h"
+#include "helper/Verbs.h"
+#include "support/RingCheck.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace WT;
+using Args = HelperArgs;
+
+// The record packets are stored for: the table's record with that handle,
+// else a private one that maps nothing.
+ContextRecord* writerContext(uint32_t handle, ContextRecord& fallback) {
+    if (handle != 0)
+        if (ContextRecord* record = ctxManager.getContext(handle)) return record;
+    fallback = ContextRecord{};
+    fallback.handle = ringCheckContext;
+    fallback.realCursor = 1;
+    return &fallback;
+}
+
+// ring-stress <count> [<handle>]: puts <count> packets as fast as it can, each
+// carrying the serial it expects and a check (see RingCheck.h), then reports
+// "done <count> <serials that differed from the expected one>".
+int ringStress(const Args& args) {
+    unsigned long count = number(args, 0, 100000);
+    ContextRecord fallback;
+    ContextRecord* context = writerContext(static_cast<uint32_t>(number(args, 1, 0)), fallback);
+    say("putting %lu", count);
+    unsigned long differed = 0;
+    for (unsigned long k = 1; k <= count; ++k) {
+        // One writer: without a clear, the next serial is the counter's value.
+        uint32_t expected = loopArray.region()->writeCounter;
+        PenReport report = ringCheckReport(expected, static_cast<uint32_t>(k));
+        if (loopArray.put(*context, report, 1) != expected) ++differed;
+    }
+    say("done %lu %lu", count, differed);
+    return 0;
+}
+
+// ring-writer [<handle>]: puts on command. "put <n> [<cursor>]" stores n
+// packets of the check pattern and answers "put <first> <last>"; "clear"
+// empties the ring and answers "cleared"; "quit" ends.
+int ringWriter(const Args& args) {
+    ContextRecord fallback;
+    ContextRecord* context = writerContext(static_cast<uint32_t>(number(args, 0, 0)), fallback);
+    say("writer %u", context->handle);
+    std::string line;
+    uint32_t k = 0;
+    while (readCommand(line)) {
+        unsigned long n = 0, cursor = 1;
+        if (std::sscanf(line.c_str(), "put %lu %lu", &n, &cursor) >= 1) {
+            uint32_t first = 0, last = 0;
+            for (unsigned long i = 0; i < n; ++i) {
+                uint32_t expected = loopArray.region()->writeCounter;
+                last = loopArray.put(*context, ringCheckReport(expected, ++k), static_cast<uint32_t>(cursor));
+                if (i == 0) first = last;
+            }
+            say("put %u %u", first, last);
+        } else if (line == "clear") {
+            loopArray.clear();
+            say("cleared");
+        } else if (line.rfind("quit", 0) == 0) {
+            break;
+        }
+    }
+    return 0;
+}
+
+const VerbRegistration ringStressVerb(L"ring-stress", ringStress);
+const VerbRegistration ringWriterVerb(L"ring-writer", ringWriter);
+
+} // namespace
