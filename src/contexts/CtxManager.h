@@ -43,8 +43,9 @@ public:
         return true;
     }
 
-    // Opening, closing and the overlap order.
-    ContextRecord* newContext(HWND window, const LOGCONTEXTW* logContext);
+    // Opening, closing and the overlap order. newContext also hands back the
+    // handle it drew, since the record may be reused once the lock is gone.
+    ContextRecord* newContext(HWND window, const LOGCONTEXTW* logContext, uint32_t* handle = nullptr);
     int closeContext(uint32_t handle);
     int setTop(uint32_t handle);
     int setBottom(uint32_t handle);
@@ -54,6 +55,8 @@ private:
     void moveToTop(uint32_t slot);
     void moveToBottom(uint32_t slot);
     static void resetRecord(ContextRecord& record);
+    // Posts lcMsgBase + offset to the record's owner window.
+    static void post(const ContextRecord& record, UINT offset, LPARAM lParam);
 
     SharedMapping mapping_;
     ContextRegion* region_ = nullptr;

@@ -3,10 +3,12 @@
 #include "frame/TextUtil.h"
 
 #include <windows.h>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cmath>
 #include <cwchar>
+#include <string>
 
 std::wstring SettingsFile::getString(const std::wstring& section, const std::wstring& key) const {
     wchar_t buffer[1024] = {};
@@ -29,13 +31,26 @@ int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& ke
 
 float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
     std::wstring v = getString(section, key);
-    if (v.empty()) return fallback;
-    wchar_t* end = nullptr;
-    double d = std::wcstod(v.c_str(), &end);
-    if (end == v.c_str()) return fallback;
-    // Beyond the float range (or not a number) reads as no number at all.
-    if (!std::isfinite(d) || std::fabs(d) > 3.402823466e38) return fallback;
-    return static_cast<float>(d);
+    // Parsed here rather than with wcstod, whose decimal point follows the
+    // host application's locale and which also takes hex, "inf" and "nan".
+    std::string text;
+    for (wchar_t c : v) {
+        if (c > 0x7F) break;
+        text += static_cast<char>(c);
+    }
+    const char* first = text.c_str();
+    const char* last = first + text.size();
+    bool negative = false;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
+    }
+    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return fallback;
+    float value = 0.0f;
+    std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
+    // No number, or one beyond the float range.
+    if (result.ptr == first || result.ec != std::errc()) return fallback;
+    return negative ? -value : value;
 }
 
 bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {

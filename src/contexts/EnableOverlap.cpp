@@ -1,0 +1,36 @@
+// WTEnable and WTOverlap.
+#include "contexts/AnsiContext.h"
+#include "contexts/ContextApi.h"
+
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+
+extern "C" BOOL WINAPI WTEnable(HCTX context, BOOL enable) {
+    PerformanceScope scope("WTEnable()");
+    uint32_t handle = handleOf(context);
+    logDebug("WTEnable(%x, %d)", handle, enable);
+    bool onTop = false;
+    bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
+        uint32_t status = record.logContext.lcStatus;
+        bool disabled = (status & CXS_DISABLED) != 0;
+        status = enable ? (status & ~CXS_DISABLED) : (status | CXS_DISABLED);
+        record.logContext.lcStatus = status;
+        // A call that finds the state already as asked repeats the context's
+        // overlap message; a change of the bit announces nothing.
+        if (disabled == !enable)
+            PostMessageW(record.window(), record.logContext.lcMsgBase + WT_CTXOVERLAP_OFFSET, record.handle, status);
+        onTop = record.overlapOrder == 0;
+    });
+    if (!found) return FALSE;
+    // A disabled top context drops what it has not read.
+    if (!enable && onTop) loopArray.clear();
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI WTOverlap(HCTX context, BOOL toTop) {
+    PerformanceScope scope("WTOverlap()");
+    uint32_t handle = handleOf(context);
+    logDebug("WTOverlap(%x, %d)", handle, toTop);
+    if (handle == 0) return FALSE;
+    return toTop ? ctxManager.setTop(handle) : ctxManager.setBottom(handle);
+}

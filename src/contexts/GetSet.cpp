@@ -1,0 +1,57 @@
+// WTGetA, WTGetW, WTSetA and WTSetW.
+#include "contexts/AnsiContext.h"
+#include "contexts/ContextApi.h"
+#include "contexts/LogContextText.h"
+
+#include "delivery/PacketConversion.h"
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+
+extern "C" BOOL WINAPI WTGetW(HCTX context, LPLOGCONTEXTW logContext) {
+    PerformanceScope scope("WTGetW()");
+    uint32_t handle = handleOf(context);
+    logDebug("WTGetW(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
+    if (handle == 0 || !logContext) return FALSE;
+    // Copied under the table lock into a local first: the caller's memory is
+    // never written while the lock is held.
+    LOGCONTEXTW copy;
+    if (!ctxManager.withContext(handle, [&](ContextRecord& record) { CtxManager::copyLOGCONTEXT(record.logContext, copy); }))
+        return FALSE;
+    CtxManager::copyLOGCONTEXT(copy, *logContext);
+    outLOGCONTEXT(L"WTGetW()", logContext);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI WTGetA(HCTX context, LPLOGCONTEXTA logContext) {
+    PerformanceScope scope("WTGetA()");
+    uint32_t handle = handleOf(context);
+    logDebug("WTGetA(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
+    if (handle == 0 || !logContext) return FALSE;
+    LOGCONTEXTW wide;
+    if (!WTGetW(context, &wide)) return FALSE;
+    toLOGCONTEXTA(wide, *logContext);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI WTSetW(HCTX context, LPLOGCONTEXTW logContext) {
+    PerformanceScope scope("WTSetW()");
+    uint32_t handle = handleOf(context);
+    logDebug("WTSetW(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
+    if (handle == 0 || !logContext) return FALSE;
+    outLOGCONTEXT(L"WTSetW()", logContext);
+    LOGCONTEXTW copy;
+    CtxManager::copyLOGCONTEXT(*logContext, copy);
+    bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
+        CtxManager::copyLOGCONTEXT(copy, record.logContext);
+        record.packetSize = packetSizeOf(copy.lcPktData);
+    });
+    return found ? TRUE : FALSE;
+}
+
+extern "C" BOOL WINAPI WTSetA(HCTX context, LPLOGCONTEXTA logContext) {
+    PerformanceScope scope("WTSetA()");
+    if (!context || !logContext) return FALSE;
+    LOGCONTEXTW wide;
+    toLOGCONTEXTW(*logContext, wide);
+    return WTSetW(context, &wide);
+}

@@ -1,0 +1,53 @@
+// Taking a record of the table for a newly opened context.
+#include "contexts/ApplicationRules.h"
+#include "contexts/CtxManager.h"
+
+#include "delivery/PacketConversion.h"
+#include "frame/Globals.h"
+
+void CtxManager::post(const ContextRecord& record, UINT offset, LPARAM lParam) {
+    PostMessageW(record.window(), record.logContext.lcMsgBase + offset, record.handle, lParam);
+}
+
+ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext, uint32_t* handleOut) {
+    logDebug("WTContextManager::newContext(%x, %x)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)),
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
+    if (handleOut) *handleOut = 0;
+    if (!region_ || !logContext) return nullptr;
+    // The rules depend only on the window and this process, so they are
+    // decided before the lock: reading a title may send WM_GETTEXT to another
+    // thread, and no process should wait on that (or on a file) for the table.
+    uint32_t realCursor = realCursorRule(window);
+    uint32_t saiVersion11 = saiVersion11Rule();
+
+    LockGuard lock(&region_->tableLock);
+    uint32_t newOrder = 1;
+    for (const auto& record : region_->table)
+        if (record.handle != 0 && record.overlapOrder + 1 > newOrder) newOrder = record.overlapOrder + 1;
+    if (newOrder > 3) newOrder = 3;
+
+    ContextRecord* chosen = nullptr;
+    for (auto& record : region_->table) {
+        if (record.handle == 0 || record.overlapOrder == 3) {
+            chosen = &record;
+            break;
+        }
+    }
+    if (!chosen) return nullptr;
+
+    // A full table gives up its lowest context.
+    if (chosen->handle != 0 && chosen->ownerWindow != 0 && IsWindow(chosen->window()))
+        post(*chosen, WT_CTXCLOSE_OFFSET, chosen->logContext.lcStatus);
+
+    resetRecord(*chosen);
+    chosen->handle = nextHandle();
+    chosen->ownerWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(window));
+    chosen->ownerProcessId = GetCurrentProcessId();
+    chosen->packetSize = packetSizeOf(logContext->lcPktData);
+    chosen->overlapOrder = newOrder;
+    chosen->saiVersion11 = saiVersion11;
+    copyLOGCONTEXT(*logContext, chosen->logContext);
+    chosen->realCursor = realCursor;
+    if (handleOut) *handleOut = chosen->handle;
+    return chosen;
+}

@@ -1,0 +1,130 @@
+// Verbs that open contexts for windows of this process and report the
+// messages those windows receive.
+#include "contexts/ContextApi.h"
+#include "frame/Globals.h"
+#include "frame/Paths.h"
+#include "frame/TextUtil.h"
+#include "helper/Verbs.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WT;
+using Args = HelperArgs;
+
+struct OwnedWindow {
+    HWND window;
+    UINT msgBase;
+};
+
+const char* messageName(UINT offset) {
+    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE",
+                                  "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
+    return offset < 8 ? names[offset] : "OTHER";
+}
+
+// Reports every Wintab message queued for our windows, in queue order, as
+// "msg <window index> <name> <wParam> <lParam>".
+void drainMessages(const std::vector<OwnedWindow>& windows) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (msg.hwnd != windows[i].window) continue;
+            if (msg.message < windows[i].msgBase || msg.message > windows[i].msgBase + 7) continue;
+            say("msg %u %s %lu %lu", static_cast<unsigned>(i), messageName(msg.message - windows[i].msgBase),
+                static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam));
+        }
+        DispatchMessageW(&msg);
+    }
+}
+
+// contexts: runs commands from standard input, one per line, answering each:
+//   open <title> [enable] [A|W] [msgBase]  -> opened <index> <handle> <window> <realCursor> <saiVersion11>
+//   close <handle> / overlap <handle> <toTop> / enable <handle> <on>  -> result <n>
+//   destroy <index>  -> result 1
+//   sync  -> the queued messages, then "synced"
+//   quit
+int contexts(const Args&) {
+    std::vector<OwnedWindow> windows;
+    std::string line;
+    while (readCommand(line)) {
+        std::istringstream in(line);
+        std::string verb;
+        in >> verb;
+        if (verb == "quit") break;
+        if (verb == "open") {
+            std::string title, form = "W";
+            int enable = 1;
+            unsigned msgBase = WT_DEFBASE;
+            in >> title >> enable >> form >> msgBase;
+            HWND window = makeWindow(toWide(title).c_str());
+            LOGCONTEXTW context{};
+            lstrcpyW(context.lcName, L"helper");
+            context.lcMsgBase = msgBase;
+            context.lcPktData = PK_X | PK_Y | PK_BUTTONS;
+            HCTX handle = nullptr;
+            if (form == "A") {
+                LOGCONTEXTA ansi{};
+                lstrcpyA(ansi.lcName, "helper");
+                ansi.lcMsgBase = msgBase;
+                ansi.lcPktData = context.lcPktData;
+                handle = WTOpenA(window, &ansi, enable);
+            } else {
+                handle = WTOpenW(window, &context, enable);
+            }
+            windows.push_back({window, msgBase});
+            uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
+            ContextRecord* record = ctxManager.getContext(h);
+            say("opened %u %u %lu %u %u", static_cast<unsigned>(windows.size() - 1), h,
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)), record ? record->realCursor : 9u,
+                record ? record->saiVersion11 : 9u);
+        } else if (verb == "close" || verb == "overlap" || verb == "enable") {
+            unsigned long handle = 0, flag = 0;
+            in >> handle >> flag;
+            HCTX context = reinterpret_cast<HCTX>(static_cast<uintptr_t>(handle));
+            BOOL result = verb == "close" ? WTClose(context)
+                          : verb == "overlap" ? WTOverlap(context, static_cast<BOOL>(flag))
+                                              : WTEnable(context, static_cast<BOOL>(flag));
+            say("result %d", result);
+        } else if (verb == "destroy") {
+            size_t index = 0;
+            in >> index;
+            if (index < windows.size()) DestroyWindow(windows[index].window);
+            say("result 1");
+        } else if (verb == "sync") {
+            drainMessages(windows);
+            say("synced");
+        } else {
+            say("unknown %s", verb.c_str());
+        }
+    }
+    return 0;
+}
+
+// process-names: reports this executable's names.
+int processNames(const Args&) {
+    say("base %s", toNarrow(processBaseName()).c_str());
+    say("file %s", toNarrow(processFileName()).c_str());
+    return 0;
+}
+
+// manager-open: one manager call, whose Log line goes to this process's Log.
+int managerOpen(const Args&) {
+    SetLastError(0);
+    HMGR manager = WTMgrOpen(reinterpret_cast<HWND>(0x1234), 0x7FF0);
+    say("manager %lu %lu %d", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(manager)), GetLastError(),
+        plainLog.isOn() ? 1 : 0);
+    return 0;
+}
+
+const VerbRegistration contextsVerb(L"contexts", contexts);
+const VerbRegistration processNamesVerb(L"process-names", processNames);
+const VerbRegistration managerOpenVerb(L"manager-open", managerOpen);
+
+} // namespace
