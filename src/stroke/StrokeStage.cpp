@@ -4,8 +4,6 @@
 #include "frame/SettingsFile.h"
 #include "stroke/AlgorithmFactory.h"
 
-#include <windows.h>
-
 namespace WT {
 
 namespace {
