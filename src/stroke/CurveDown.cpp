@@ -1,7 +1,7 @@
 #include "stroke/CurveDown.h"
 
 #include "frame/SettingsFile.h"
-#include "stroke/Truncate.h"
+#include "stroke/FloatMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ uint32_t CurveDown::adjust(IWTPutter& sink) {
     return 0;
 }
 
-uint32_t CurveDown::curvePressure(int32_t factor, uint32_t pressure) {
+WT_PLAIN_FLOAT_MATH uint32_t CurveDown::curvePressure(int32_t factor, uint32_t pressure) {
     if (pressure == 0 || factor == 0) return pressure;
     // The curves end at 8192; beyond it the arcs have no point and the
     // powers run away, so a harder press gets the curve's top.
@@ -58,7 +58,7 @@ uint32_t CurveDown::curvePressure(int32_t factor, uint32_t pressure) {
     }
 }
 
-int32_t CurveDown::arcCurve(int32_t pressure, bool up, double radius, double extent) {
+WT_PLAIN_FLOAT_MATH int32_t CurveDown::arcCurve(int32_t pressure, bool up, double radius, double extent) {
     double v = std::sqrt(2.0 * radius * radius - extent * extent);
     double c = up ? (extent + v) / 2.0 : (extent - v) / 2.0;
     double d = extent - c;

@@ -1,7 +1,7 @@
 #include "stroke/ForwardTail.h"
 
 #include "diag/LogCalls.h"
-#include "stroke/Truncate.h"
+#include "stroke/FloatMath.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +16,7 @@ int64_t signedDelta(uint32_t to, uint32_t from) {
     return static_cast<int64_t>(static_cast<int32_t>(to)) - static_cast<int64_t>(static_cast<int32_t>(from));
 }
 
-float distance(const StrokePoint& from, const StrokePoint& to) {
+WT_PLAIN_FLOAT_MATH float distance(const StrokePoint& from, const StrokePoint& to) {
     double dx = static_cast<double>(std::llabs(signedDelta(to.report.x, from.report.x)));
     double dy = static_cast<double>(std::llabs(signedDelta(to.report.y, from.report.y)));
     return static_cast<float>(std::hypot(dx, dy));
@@ -24,7 +24,7 @@ float distance(const StrokePoint& from, const StrokePoint& to) {
 
 } // namespace
 
-uint32_t ForwardTail::adjust(IWTPutter& sink) {
+WT_PLAIN_FLOAT_MATH uint32_t ForwardTail::adjust(IWTPutter& sink) {
     if (!isFallingEnd(3)) return 0;
     const StrokePoint& p0 = points_[0];
     const StrokePoint& p1 = points_[1];

@@ -3,7 +3,7 @@
 #include "diag/LogCalls.h"
 #include "frame/SettingsFile.h"
 #include "stroke/ParseFloat.h"
-#include "stroke/Truncate.h"
+#include "stroke/FloatMath.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ bool SharpenEnd3::init(const SettingsFile& settings, const std::wstring& section
     return true;
 }
 
-uint32_t SharpenEnd3::adjust(IWTPutter& sink) {
+WT_PLAIN_FLOAT_MATH uint32_t SharpenEnd3::adjust(IWTPutter& sink) {
     if (!isFallingEnd(3)) return 0;
     StrokePoint& p0 = points_[0];
     StrokePoint& p1 = points_[1];

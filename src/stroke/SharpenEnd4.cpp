@@ -4,7 +4,7 @@
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
 #include "stroke/ParseFloat.h"
-#include "stroke/Truncate.h"
+#include "stroke/FloatMath.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ bool SharpenEnd4::init(const SettingsFile& settings, const std::wstring& section
     return true;
 }
 
-uint32_t SharpenEnd4::adjust(IWTPutter& sink) {
+WT_PLAIN_FLOAT_MATH uint32_t SharpenEnd4::adjust(IWTPutter& sink) {
     if (!isFallingEnd(4)) return 0;
     StrokePoint& p0 = points_[0];
     StrokePoint& p1 = points_[1];

@@ -45,6 +45,8 @@ inline StrokePoint strokePoint(uint32_t pressure, uint32_t x = 0, uint32_t y = 0
     return point;
 }
 
+inline std::wstring wideAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
 inline TabletInfo tabletWithId(uint32_t deviceId) {
     TabletInfo info{};
     info.deviceId = deviceId;
