@@ -59,6 +59,8 @@ TEST(AlgorithmEndRule, ShapesTheStartAndEndOfStrokes) {
         {"sharpen4 end", "sharpen_end4", "factors=0.9,0.6,0.3\n", {800, 600, 300, 0}, {720, 360, 90, 0}},
         {"sharpen4 only last kept at 1", "sharpen_end4", "factors=0.001,0.001,0.001\n", {800, 600, 300, 0},
          {0, 0, 1, 0}},
+        // A huge factor saturates instead of wrapping around.
+        {"sharpen4 huge factor", "sharpen_end4", "factors=1e30,1,1\n", {800, 600, 300, 0}, {4294967295u, 600, 300, 0}},
         {"sharpen4 hover stroke", "sharpen_end4", "factors=0.9,0.6,0.3\n", {0, 200, 800, 600, 300, 0},
          {0, 200, 720, 360, 90, 0}},
         {"sharpen4 short", "sharpen_end4", "factors=0.9,0.6,0.3\n", {800, 600, 0, 0, 0, 0, 0}, {800, 600, 0}},
@@ -71,6 +73,7 @@ TEST(AlgorithmEndRule, ShapesTheStartAndEndOfStrokes) {
         {"curve rising", "curve_down", "factor=2\n", {1000, 2000, 3000, 4096, 0, 0, 0}, {1000, 2000, 3000, 4096}},
         {"curve short", "curve_down", "factor=2\n", {4096, 0}, {1097, 0}},
         {"curve cut", "curve_down", "factor=2\n", {1000, 2000, 3000, 2000, 0}, {1000, 2000, 569, 247, 0}},
+        {"curve beyond its range", "curve_down", "factor=-1\n", {9000, 9000, 0}, {8192, 8192, 0}},
         {"curve lifts factor -1", "curve_down", "factor=-1\n", {3000, 2000, 0}, {4485, 3317, 0}},
         {"curve factor 0", "curve_down", "", {3000, 2000, 0}, {3000, 2000, 0}},
     };
