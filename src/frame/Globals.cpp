@@ -18,3 +18,5 @@ LoggerList loggerList;
 PerformanceCounter performanceCounter;
 LoopArray loopArray;
 WT::StrokeStage strokeStage;
+// Needs no construction step: it holds its initial values from the start.
+WT::WTPutter wtPutter;

@@ -6,6 +6,7 @@
 #include "diag/Log.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceCounter.h"
+#include "producer/WTPutter.h"
 #include "shared/LoopArray.h"
 #include "stroke/StrokeStage.h"
 
@@ -15,3 +16,4 @@ extern LoggerList loggerList;
 extern PerformanceCounter performanceCounter;
 extern LoopArray loopArray;
 extern WT::StrokeStage strokeStage;
+extern WT::WTPutter wtPutter;

@@ -1,0 +1,13 @@
+// The driver's cursor record: the library reads only the number of the cursor
+// in use, anew for every packet.
+#pragma once
+
+#include <cstdint>
+
+constexpr size_t driverCursorNumberOffset = 52;
+
+inline uint32_t cursorNumberOf(const void* cursorState) {
+    uint32_t number;
+    __builtin_memcpy(&number, static_cast<const unsigned char*>(cursorState) + driverCursorNumberOffset, sizeof number);
+    return number;
+}

@@ -1,0 +1,149 @@
+#include "producer/WTPutter.h"
+
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+#include "frame/Wintab.h"
+#include "info/InfoTables.h"
+#include "producer/DriverCursorState.h"
+
+#include <cstring>
+
+namespace WT {
+
+namespace {
+
+void post(const ContextRecord* record, UINT offset, WPARAM wParam, LPARAM lParam) {
+    PostMessageW(record->window(), record->logContext.lcMsgBase + offset, wParam, lParam);
+}
+
+} // namespace
+
+void WTPutter::copyTabletInfo(const TabletInfo& info) {
+    if (TabletInfo* shared = ctxManager.tabletInfo()) std::memcpy(shared, &info, sizeof info);
+    refreshInfoTables(info);
+}
+
+bool WTPutter::init(const TabletInfo& info, const void* state) {
+    PerformanceScope scope("WTPutter::init()");
+    resetProximity();
+    copyTabletInfo(info);
+    cursorState = state;
+    return true;
+}
+
+void WTPutter::setTabletInfo(const TabletInfo& info) {
+    PerformanceScope scope("WTPutter::setTabletInfo()");
+    copyTabletInfo(info);
+}
+
+void WTPutter::setDebugout(uint32_t flag) {
+    PerformanceScope scope("WTPutter::setDebugout()");
+    if (TabletInfo* shared = ctxManager.tabletInfo()) shared->debugOutput = flag != 0 ? 1 : 0;
+}
+
+void WTPutter::uninit() {
+    PerformanceScope scope("WTPutter::uninit()");
+    onTimeout();
+    if (TabletInfo* shared = ctxManager.tabletInfo()) shared->deviceId = 0;
+    // The driver's cursor record need not outlive its Uninit call.
+    cursorState = nullptr;
+}
+
+uint32_t WTPutter::cursorNumber() const {
+    // Before init (or after uninit) there is no driver record to read.
+    return cursorState ? cursorNumberOf(cursorState) : 1;
+}
+
+bool WTPutter::getContext() {
+    PerformanceScope scope("WTPutter::getContext()");
+    HWND foreground = GetForegroundWindow();
+    if (foreground) {
+        GetClassNameW(foreground, className, 255);
+        if (ContextRecord* record = ctxManager.getContextByWnd(foreground)) {
+            if (record->overlapOrder != 0) {
+                ctxManager.setTop(record->handle);
+                resetProximity();
+            }
+            context = record;
+            return true;
+        }
+    }
+    resetProximity();
+    sendLeaveContext();
+    return false;
+}
+
+int WTPutter::put(const PenReport& report) {
+    PerformanceScope scope("WTPutter::put()");
+    if (!getContext()) return 0;
+    strokeStage.put(ctxManager.tabletInfo(), report, *this);
+    lastReport = report;
+    return (context->logContext.lcOptions & (CXO_SYSTEM | CXO_PEN)) ? 1 : 2;
+}
+
+uint32_t WTPutter::produceData(const StrokePoint& point) {
+    PerformanceScope scope("WTPutter::produceData()");
+    if (!context) return 0;
+    if (!inProximity) {
+        inProximity = true;
+        logDebug("WTPutter::produceData() WT_PROXIMITY");
+        if (HWND foreground = GetForegroundWindow()) {
+            GetClassNameW(foreground, className, 255);
+            if (std::wcscmp(className, L"Photoshop") == 0) isPhotoshop = true;
+        }
+        if (!isPhotoshop) sendOverlapMessage(context);
+        sendProximityMessage(context, false);
+        RingRegion* ring = loopArray.region();
+        sendCursorMessage(context, ring ? ring->writeCounter : 0);
+    }
+    uint32_t serial = loopArray.put(*context, point.report, cursorNumber());
+    sendPacketMessage(context, serial);
+    return serial;
+}
+
+void WTPutter::onTimeout() {
+    PerformanceScope scope("WTPutter::onTimeout()");
+    if (!inProximity) return;
+    resetProximity();
+    if (!getContext()) return; // it has told the last context that the pen left
+    lastReport.pressure = 0;
+    uint32_t serial = loopArray.put(*context, lastReport, cursorNumber());
+    {
+        PerformanceScope packetScope("WTPutter::sendPacketMessage()");
+        post(context, WT_PACKET_OFFSET, serial, context->handle);
+    }
+    sendLeaveContext();
+}
+
+int WTPutter::isControlCursor() {
+    PerformanceScope scope("WTPutter::isControlCursor()");
+    if (!getContext()) return 0;
+    return (context->logContext.lcOptions & (CXO_SYSTEM | CXO_PEN)) ? 0 : 1;
+}
+
+void WTPutter::sendOverlapMessage(const ContextRecord* record) {
+    PerformanceScope scope("WTPutter::sendOverlapMessage()");
+    if (record) post(record, WT_CTXOVERLAP_OFFSET, record->handle, CXS_ONTOP);
+}
+
+void WTPutter::sendProximityMessage(const ContextRecord* record, bool leaving) {
+    PerformanceScope scope("WTPutter::sendProximityMessage()");
+    if (record) post(record, WT_PROXIMITY_OFFSET, record->handle, leaving ? 0 : 1);
+}
+
+void WTPutter::sendPacketMessage(const ContextRecord* record, uint32_t serial) {
+    PerformanceScope scope("WTPutter::sendPacketMessage()");
+    if (record) post(record, WT_PACKET_OFFSET, serial, record->handle);
+}
+
+void WTPutter::sendCursorMessage(const ContextRecord* record, uint32_t serial) {
+    PerformanceScope scope("WTPutter::sendCursorMessage()");
+    if (record && (record->logContext.lcOptions & CXO_CSRMESSAGES)) post(record, WT_CSRCHANGE_OFFSET, serial, record->handle);
+}
+
+void WTPutter::sendLeaveContext() {
+    PerformanceScope scope("WTPutter::sendLeaveContext()");
+    if (context) sendProximityMessage(context, true);
+}
+
+} // namespace WT

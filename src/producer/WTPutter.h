@@ -1,0 +1,52 @@
+// The packet producer of the driver process: chooses the context of the
+// foreground window, runs each report through the stroke stage, stores the
+// packets and posts the Wintab messages.
+#pragma once
+
+#include "contexts/ContextRecord.h"
+#include "info/TabletInfo.h"
+#include "shared/PenReport.h"
+#include "stroke/StrokePoint.h"
+
+#include <windows.h>
+#include <cstdint>
+
+namespace WT {
+
+class WTPutter : public IWTPutter {
+public:
+    bool init(const TabletInfo& info, const void* cursorState);
+    void uninit();
+    void setTabletInfo(const TabletInfo& info);
+    void setDebugout(uint32_t flag);
+    int isControlCursor();
+    int put(const PenReport& report);
+    uint32_t produceData(const StrokePoint& point) override;
+    bool getContext();
+    void onTimeout();
+
+    void sendOverlapMessage(const ContextRecord* record);
+    void sendProximityMessage(const ContextRecord* record, bool leaving);
+    void sendPacketMessage(const ContextRecord* record, uint32_t serial);
+    void sendCursorMessage(const ContextRecord* record, uint32_t serial);
+    void sendLeaveContext();
+
+    bool initialised() const { return cursorState != nullptr; }
+
+private:
+    void resetProximity() {
+        inProximity = false;
+        isPhotoshop = false;
+    }
+    void copyTabletInfo(const TabletInfo& info);
+    uint32_t cursorNumber() const;
+
+    ContextRecord* context = nullptr;
+    bool inProximity = false;
+    PenReport lastReport{};
+    const void* cursorState = nullptr;
+    wchar_t className[256] = {};
+    bool isPhotoshop = false;
+};
+
+} // namespace WT
