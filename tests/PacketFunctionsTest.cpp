@@ -274,10 +274,10 @@ TEST_F(PacketFunctions, BadInputGivesTheDocumentedAnswers) {
         int countAfter;  // what lpNPkts holds afterwards (-7: not written)
     } cases[] = {
         {"get, zero count", [&] { return WTPacketsGet(top, 0, packets_); }, 0, 4, 10, 0, -7},
-        {"get, negative count is taken unsigned", [&] { return WTPacketsGet(top, -1, packets_); }, 5, 9, 10, 5, -7},
+        {"get, negative count copies nothing", [&] { return WTPacketsGet(top, -1, packets_); }, 0, 4, 10, 0, -7},
         {"get, huge count", [&] { return WTPacketsGet(top, INT_MAX, packets_); }, 5, 9, 10, 5, -7},
         {"peek, zero count", [&] { return WTPacketsPeek(top, 0, packets_); }, 0, 4, 10, 0, -7},
-        {"peek, negative count", [&] { return WTPacketsPeek(top, -1, packets_); }, 5, 4, 10, 5, -7},
+        {"peek, negative count copies nothing", [&] { return WTPacketsPeek(top, -1, packets_); }, 0, 4, 10, 0, -7},
         {"packet, serial 0", [&] { return WTPacket(top, 0, packets_); }, 0, 4, 10, 0, -7},
         {"packet, largest serial", [&] { return WTPacket(top, 0xFFFFFFFFu, packets_); }, 0, 4, 10, 0, -7},
         {"data get, reversed range", [&] { return WTDataGet(top, 9, 5, 10, packets_, &n); }, 5, 4, 10, 0, -7},

@@ -50,6 +50,10 @@ void applyIdleRule(uint32_t handle) {
     lastActivityTick = now;
 }
 
+// A negative count copies nothing: taken as unsigned it would let up to a
+// full queue run past the caller's buffer.
+uint32_t countOf(int cMaxPkts) { return cMaxPkts < 0 ? 0 : static_cast<uint32_t>(cMaxPkts); }
+
 } // namespace
 
 extern "C" {
@@ -63,7 +67,7 @@ int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
         loopArray.clear();
         return 0;
     }
-    const uint32_t n = loopArray.getPackets(record, static_cast<uint32_t>(cMaxPkts), lpPkts, true);
+    const uint32_t n = loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, true);
     if (n > 0) applyIdleRule(handle);
     return static_cast<int>(n);
 }
@@ -87,7 +91,7 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
     if (!mayRead(hCtx, handle, record)) return 0;
-    return static_cast<int>(loopArray.getPackets(record, static_cast<uint32_t>(cMaxPkts), lpPkts, false));
+    return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
 }
 
 int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
