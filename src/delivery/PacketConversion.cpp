@@ -16,6 +16,13 @@ uint32_t packetSizeOf(uint32_t pktData) {
     return size;
 }
 
+uint32_t nativePacketSizeOf(uint32_t pktData) {
+    constexpr uint32_t handleSize = sizeof(HCTX);
+    if (!(pktData & PK_CONTEXT)) return packetSizeOf(pktData);
+    const uint32_t fields = packetSizeOf(pktData) - 4 + handleSize;
+    return (fields + handleSize - 1) / handleSize * handleSize;
+}
+
 namespace {
 
 // 32-bit wrap-around arithmetic, without signed overflow.
@@ -61,7 +68,7 @@ unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const 
         size_t size;
     };
     static constexpr Field fields[] = {
-        {PK_CONTEXT, offsetof(PacketSlot, pkContext), 4},
+        {PK_CONTEXT, offsetof(PacketSlot, pkContext), 4}, // widened below
         {PK_STATUS, offsetof(PacketSlot, pkStatus), 4},
         {PK_TIME, offsetof(PacketSlot, pkTime), 4},
         {PK_CHANGED, offsetof(PacketSlot, pkChanged), 4},
@@ -81,6 +88,13 @@ unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const 
     uintptr_t advanced = 0;
     for (const Field& f : fields) {
         if (!(pktData & f.bit)) continue;
+        if (f.bit == PK_CONTEXT) {
+            // The stored 32-bit handle, zero-extended to this process's HCTX.
+            const uintptr_t handle = slot.pkContext;
+            if (destination) std::memcpy(destination + advanced, &handle, sizeof handle);
+            advanced += sizeof handle;
+            continue;
+        }
         if (destination) std::memcpy(destination + advanced, source + f.offset, f.size);
         advanced += f.size;
     }

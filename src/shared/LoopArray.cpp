@@ -53,7 +53,9 @@ ReadingContext ReadingContext::of(const ContextRecord& record) {
     ReadingContext reader;
     reader.handle = readOnce(record.handle);
     reader.pktData = readOnce(record.logContext.lcPktData);
-    reader.packetSize = readOnce(record.packetSize);
+    // The stride is this process's own record size: the stored packetSize may
+    // have been written by a process of the other width.
+    reader.packetSize = nativePacketSizeOf(reader.pktData);
     reader.msgBase = readOnce(record.logContext.lcMsgBase);
     const int32_t window = static_cast<int32_t>(readOnce(record.ownerWindow));
     reader.window = reinterpret_cast<HWND>(static_cast<intptr_t>(window));

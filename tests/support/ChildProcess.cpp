@@ -25,7 +25,9 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
 
-    std::wstring path = besideTestProgram(program);
+    // A bare name is a program next to the test program; a path is taken as is.
+    const bool bareName = program.find_first_of(L"\\/") == std::wstring::npos;
+    std::wstring path = bareName ? besideTestProgram(program) : program;
     std::wstring commandLine = L"\"" + path + L"\"";
     for (const auto& arg : args) commandLine += L" \"" + arg + L"\"";
 

@@ -12,7 +12,8 @@ namespace WT {
 
 class ChildProcess {
 public:
-    // Starts `program` (a file next to the test program) with the arguments.
+    // Starts `program` with the arguments: a bare file name is the file next
+    // to the test program, a path is used as given.
     ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
