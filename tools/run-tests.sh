@@ -10,7 +10,9 @@ bash tools/setup.sh
 bash tools/build.sh
 
 export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-# One persistent wineserver for the whole run keeps process starts cheap.
+# One persistent wineserver for the whole run keeps process starts cheap; a
+# server still running from the set-up ends first.
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
