@@ -11,9 +11,9 @@ bash tools/build.sh
 
 export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
 # One persistent wineserver for the whole run keeps process starts cheap; a
-# server still running from the set-up ends first.
-wineserver -w
-wineserver -p
+# server that is already running (one from the set-up, or a persistent one
+# started by hand) serves instead.
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 failed=()
