@@ -2,6 +2,7 @@
 #include "frame/Globals.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
+#include "support/TestRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -363,8 +364,10 @@ TEST_F(Ring, PutIsTimed) {
 namespace {
 
 // Reads from the ring with every read function while another process puts,
-// and checks every copy. Returns the number of packets checked.
-uint64_t readWhilePutting(ChildProcess& writer, ContextRecord* reader, bool clearing, bool exactSerials) {
+// and checks every copy, until `wanted` packets were checked or one was bad;
+// then stops the writer. Returns the number of packets checked.
+uint64_t readWhilePutting(ChildProcess& writer, TestRegion& stop, ContextRecord* reader, bool clearing,
+                          bool exactSerials, uint64_t wanted) {
     static PacketSlot buffer[ringSlotCount];
     uint64_t checked = 0;
     uint32_t lastRemovedSequence = 0;  // the writer's sequence only grows
@@ -387,8 +390,10 @@ uint64_t readWhilePutting(ChildProcess& writer, ContextRecord* reader, bool clea
         }
         return true;
     };
+    const ULONGLONG deadline = GetTickCount64() + 60000;
     bool more = true;
     for (uint32_t round = 0; more; ++round) {
+        if (checked >= wanted || GetTickCount64() > deadline) stop->words[0] = 1;
         // One last round after the writer ended drains the queue.
         more = WaitForSingleObject(writer.handle(), 0) == WAIT_TIMEOUT;
         uint32_t r = 0, w = 0;
@@ -421,7 +426,10 @@ uint64_t readWhilePutting(ChildProcess& writer, ContextRecord* reader, bool clea
             if (clearing && round % 60 == 5) loopArray.clear();
             break;
         }
-        if (!ok) break;
+        if (!ok) {
+            stop->words[0] = 1;
+            break;
+        }
         if (round % 64 == 0) SwitchToThread();
     }
     return checked;
@@ -430,21 +438,31 @@ uint64_t readWhilePutting(ChildProcess& writer, ContextRecord* reader, bool clea
 } // namespace
 
 TEST_F(Ring, AReaderNeverSeesATornPacketWhileAnotherProcessPuts) {
-    auto writer = startHelper({L"ring-stress", L"150000"});
+    TestRegion stop;
+    ASSERT_TRUE(stop.mapped());
+    stop->words[0] = 0;
+    auto writer = startHelper({L"ring-stress"});
     ASSERT_FALSE(writer->waitFor("putting").empty());
-    uint64_t checked = readWhilePutting(*writer, reader_, false, true);
-    EXPECT_EQ(writer->waitFor("done", 60000), "done 150000 0");
+    uint64_t checked = readWhilePutting(*writer, stop, reader_, false, true, 200000);
+    std::string done = writer->waitFor("done", 60000);
     EXPECT_EQ(writer->wait(), 0u);
-    EXPECT_GT(checked, 1000u);
-    std::printf("checked %llu packets\n", static_cast<unsigned long long>(checked));
+    unsigned long count = 0, differed = 1;
+    EXPECT_EQ(std::sscanf(done.c_str(), "done %lu %lu", &count, &differed), 2) << done;
+    EXPECT_EQ(differed, 0u) << "one writer and no clear: every serial as expected";
+    EXPECT_GE(checked, 200000u);
+    std::printf("%lu put, %llu checked\n", count, static_cast<unsigned long long>(checked));
 }
 
 TEST_F(Ring, ClearsWhileAnotherProcessPutsNeverPublishAStalePacket) {
-    auto writer = startHelper({L"ring-stress", L"150000"});
+    TestRegion stop;
+    ASSERT_TRUE(stop.mapped());
+    stop->words[0] = 0;
+    auto writer = startHelper({L"ring-stress"});
     ASSERT_FALSE(writer->waitFor("putting").empty());
-    uint64_t checked = readWhilePutting(*writer, reader_, true, false);
-    EXPECT_FALSE(writer->waitFor("done", 60000).empty());
+    uint64_t checked = readWhilePutting(*writer, stop, reader_, true, false, 200000);
+    std::string done = writer->waitFor("done", 60000);
+    EXPECT_FALSE(done.empty());
     EXPECT_EQ(writer->wait(), 0u);
-    EXPECT_GT(checked, 1000u);
-    std::printf("checked %llu packets\n", static_cast<unsigned long long>(checked));
+    EXPECT_GE(checked, 200000u);
+    std::printf("%s, %llu checked\n", done.c_str(), static_cast<unsigned long long>(checked));
 }

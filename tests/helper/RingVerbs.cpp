@@ -2,6 +2,7 @@
 #include "frame/Globals.h"
 #include "helper/Verbs.h"
 #include "support/RingCheck.h"
+#include "support/TestRegion.h"
 
 #include <windows.h>
 
@@ -24,19 +25,21 @@ ContextRecord* writerContext(uint32_t handle, ContextRecord& fallback) {
     return &fallback;
 }
 
-// ring-stress <count> [<handle>]: puts <count> packets as fast as it can, each
-// carrying the serial it expects and a check (see RingCheck.h), then reports
-// "done <count> <serials that differed from the expected one>".
+// ring-stress [<handle>]: puts packets as fast as it can until the test
+// region's first word is set, each carrying the serial it expects and a check
+// (see RingCheck.h), then reports "done <count> <serials that differed from
+// the expected one>".
 int ringStress(const Args& args) {
-    unsigned long count = number(args, 0, 100000);
+    TestRegion stop;
+    if (!stop.mapped()) return 2;
     ContextRecord fallback;
-    ContextRecord* context = writerContext(static_cast<uint32_t>(number(args, 1, 0)), fallback);
-    say("putting %lu", count);
-    unsigned long differed = 0;
-    for (unsigned long k = 1; k <= count; ++k) {
+    ContextRecord* context = writerContext(static_cast<uint32_t>(number(args, 0, 0)), fallback);
+    say("putting");
+    unsigned long count = 0, differed = 0;
+    while (stop->words[0] == 0) {
         // One writer: without a clear, the next serial is the counter's value.
         uint32_t expected = loopArray.region()->writeCounter;
-        PenReport report = ringCheckReport(expected, static_cast<uint32_t>(k));
+        PenReport report = ringCheckReport(expected, static_cast<uint32_t>(++count));
         if (loopArray.put(*context, report, 1) != expected) ++differed;
     }
     say("done %lu %lu", count, differed);

@@ -1,0 +1,147 @@
+#include "delivery/PacketFunctions.h"
+
+#include "delivery/ActivityTick.h"
+#include "diag/PerformanceScope.h"
+#include "frame/Globals.h"
+
+#include <cstdint>
+
+static_assert(sizeof(int) == sizeof(int32_t), "packet counts are 32 bits");
+
+namespace {
+
+// The record handle that an HCTX carries; a value wider than 32 bits names no
+// record.
+bool handleOf(HCTX hCtx, uint32_t& handle) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(hCtx);
+    handle = static_cast<uint32_t>(value);
+    return value == handle;
+}
+
+unsigned hexOf(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
+
+// The check of the reading functions: only the context on top reads. A handle
+// of 0 is let through with no record, so the ring answers only what needs no
+// context (counts, clearing) and copies nothing.
+bool mayRead(HCTX hCtx, uint32_t& handle, ContextRecord*& record) {
+    record = nullptr;
+    if (!handleOf(hCtx, handle)) return false;
+    if (handle == 0) return true;
+    return ctxManager.getContextOnTop(handle, &record);
+}
+
+void applyIdleRule(uint32_t handle) {
+    const uint64_t now = WT::activityNow();
+    if (lastActivityTick != 0 && now - lastActivityTick >= idleInfoChangeMs) {
+        HWND window = nullptr;
+        UINT msgBase = 0;
+        bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
+            window = record.window();
+            msgBase = record.logContext.lcMsgBase;
+        });
+        if (found) {
+            logDebug("post msg(WT_INFOCHANGE, wnd=%x)", hexOf(window));
+            logDebug("    post msg(WT_INFOCHANGE, ctx=%d)", static_cast<int>(handle));
+            logDebug("    post msg(WT_INFOCHANGE, lp=%x)", 0x10004u);
+            // Category WTI_DEFSYSCTX in the low word, index 1 in the high word.
+            PostMessageW(window, msgBase + WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEFSYSCTX, 1));
+        }
+    }
+    lastActivityTick = now;
+}
+
+// A negative count copies nothing: taken as unsigned it would let up to a
+// full queue run past the caller's buffer.
+uint32_t countOf(int cMaxPkts) { return cMaxPkts < 0 ? 0 : static_cast<uint32_t>(cMaxPkts); }
+
+} // namespace
+
+extern "C" {
+
+int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+    PerformanceScope scope("WTPacketsGet()");
+    uint32_t handle = 0;
+    ContextRecord* record = nullptr;
+    if (!mayRead(hCtx, handle, record)) return 0;
+    if (!lpPkts) {
+        loopArray.clear();
+        return 0;
+    }
+    const uint32_t n = loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, true);
+    if (n > 0) applyIdleRule(handle);
+    return static_cast<int>(n);
+}
+
+BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
+    PerformanceScope scope("WTPacket()");
+    logDebug("WTPacket(%x, %x, %x)", hexOf(hCtx), wSerial, hexOf(lpPkt));
+    uint32_t handle = 0;
+    ContextRecord* record = nullptr;
+    if (!mayRead(hCtx, handle, record)) return 0;
+    if (!lpPkt) {
+        loopArray.clear();
+        return 0;
+    }
+    return loopArray.getPacket(record, wSerial, lpPkt);
+}
+
+int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+    PerformanceScope scope("WTPacketsPeek()");
+    logDebug("WTPacketsPeek(%x, %x, %x)", hexOf(hCtx), static_cast<unsigned>(cMaxPkts), hexOf(lpPkts));
+    uint32_t handle = 0;
+    ContextRecord* record = nullptr;
+    if (!mayRead(hCtx, handle, record)) return 0;
+    return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
+}
+
+int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+    PerformanceScope scope("WTDataGet()");
+    logDebug("WTDataGet(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
+    uint32_t handle = 0;
+    ContextRecord* record = nullptr;
+    if (!mayRead(hCtx, handle, record)) return 0;
+    return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, true));
+}
+
+int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+    PerformanceScope scope("WTDataPeek()");
+    logDebug("WTDataPeek(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
+    uint32_t handle = 0;
+    ContextRecord* record = nullptr;
+    if (!mayRead(hCtx, handle, record)) return 0;
+    return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, false));
+}
+
+BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
+    PerformanceScope scope("WTQueuePacketsEx()");
+    logDebug("WTQueuePacketsEx(%x, %x, %x)", hexOf(hCtx), hexOf(lpOld), hexOf(lpNew));
+    uint32_t handle = 0;
+    if (!handleOf(hCtx, handle) || handle == 0 || !ctxManager.getContextOnTop(handle)) return 0;
+    uint32_t readCounter = 0, writeCounter = 1;
+    if (!loopArray.counters(readCounter, writeCounter)) return 0;
+    // A caller that wants only one end passes null for the other.
+    if (lpOld) *lpOld = readCounter + 1;
+    if (lpNew) *lpNew = writeCounter - 1;
+    return 1;
+}
+
+int WINAPI WTQueueSizeGet(HCTX hCtx) {
+    PerformanceScope scope("WTQueueSizeGet()");
+    logDebug("WTQueueSizeGet(%x)", hexOf(hCtx));
+    uint32_t handle = 0;
+    int size = 0;
+    if (!handleOf(hCtx, handle)) return 0;
+    ctxManager.withContext(handle, [&](ContextRecord& record) { size = record.queueSize; });
+    return size;
+}
+
+BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
+    PerformanceScope scope("WTQueueSizeSet()");
+    logDebug("WTQueueSizeSet(%x, %d)", hexOf(hCtx), nPkts);
+    uint32_t handle = 0;
+    if (!handleOf(hCtx, handle)) return 0;
+    // The size is only kept and reported back; the ring keeps its capacity.
+    return ctxManager.withContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; }) ? 1 : 0;
+}
+
+} // extern "C"

@@ -1,0 +1,201 @@
+// Verbs that act as a Wintab application and as the tablet driver, calling
+// the library's exports as those processes do.
+#include "frame/Wintab.h"
+#include "helper/Verbs.h"
+#include "info/TabletInfo.h"
+#include "shared/PenReport.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+HCTX WINAPI WTOpenW(HWND, LOGCONTEXTW*, BOOL);
+BOOL WINAPI WTClose(HCTX);
+int WINAPI WTPacketsGet(HCTX, int, void*);
+BOOL WINAPI WTPacket(HCTX, UINT, void*);
+BOOL WINAPI WTOverlap(HCTX, BOOL);
+BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
+void WINAPI qx_wintab_Uninit();
+int WINAPI qx_wintab_Put(const PenReport*);
+void WINAPI qx_wintab_OnTimeout(DWORD);
+BOOL WINAPI qx_wintab_IsControlCursor();
+}
+
+namespace {
+
+using namespace WT;
+
+const char* messageName(UINT offset) {
+    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE", "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
+    return offset < 8 ? names[offset] : "?";
+}
+
+// A line of standard input if one is complete, without blocking; a closed
+// input reads as "quit".
+bool pollCommand(std::string& pending, std::string& line) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD available = 0;
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+        line = "quit";
+        return true;
+    }
+    if (available > 0) {
+        std::vector<char> buffer(available);
+        DWORD got = 0;
+        if (ReadFile(input, buffer.data(), available, &got, nullptr)) pending.append(buffer.data(), got);
+    }
+    size_t end = pending.find('\n');
+    if (end == std::string::npos) return false;
+    line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void printPacket(const unsigned char* p) {
+    // The application asks for every field, so a packet is laid out as the
+    // stored record: context, status, time, changed, serial, cursor, buttons,
+    // x, y, z, normal and tangent pressure, orientation, rotation.
+    uint32_t f[18];
+    std::memcpy(f, p, sizeof f);
+    say("packet serial=%u ctx=%u cursor=%u buttons=%u x=%d y=%d np=%u tp=%u az=%d alt=%d", f[4], f[0], f[5], f[6],
+        static_cast<int>(f[7]), static_cast<int>(f[8]), f[10], f[11], static_cast<int>(f[12]), static_cast<int>(f[13]));
+}
+
+// app [title] [options] [class]: a window brought to the foreground with an
+// open context asking for every packet field. Prints "opened <handle>
+// <window>", then every Wintab message it receives as "msg <name> <wParam>
+// <lParam>". Commands: get <n>, packet <serial>, foreground, top, bottom,
+// close, quit.
+int app(const HelperArgs& args) {
+    std::wstring title = args.size() > 0 ? args[0] : L"Wintab app";
+    UINT options = static_cast<UINT>(number(args, 1, 0));
+    std::wstring className = args.size() > 2 ? args[2] : L"WTHelperApp";
+    HWND window = makeWindow(title.c_str(), className.c_str());
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+
+    LOGCONTEXTW lc{};
+    wcscpy(lc.lcName, L"helper context");
+    lc.lcOptions = options;
+    lc.lcMsgBase = WT_DEFBASE;
+    lc.lcPktData = 0x3FFF;
+    lc.lcInExtX = lc.lcInExtY = 0; // tablet coordinates, unmapped
+    HCTX ctx = WTOpenW(window, &lc, TRUE);
+    say("opened %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+
+    std::string pending, line;
+    for (;;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message >= WT_DEFBASE && m.message <= WT_DEFBASE + 7)
+                say("msg %s %lu %ld", messageName(m.message - WT_DEFBASE), static_cast<unsigned long>(m.wParam),
+                    static_cast<long>(m.lParam));
+            else
+                DispatchMessageW(&m);
+        }
+        if (pollCommand(pending, line)) {
+            char verb[32] = {};
+            unsigned long n = 0;
+            std::sscanf(line.c_str(), "%31s %lu", verb, &n);
+            std::string v = verb;
+            if (v == "quit") break;
+            if (v == "get") {
+                std::vector<unsigned char> buffer(72 * (n ? n : 1));
+                int got = WTPacketsGet(ctx, static_cast<int>(n), buffer.data());
+                for (int i = 0; i < got; ++i) printPacket(&buffer[72 * i]);
+                say("got %d", got);
+            } else if (v == "packet") {
+                unsigned char buffer[72];
+                BOOL ok = WTPacket(ctx, static_cast<UINT>(n), buffer);
+                if (ok) printPacket(buffer);
+                say("packet-result %d", ok);
+            } else if (v == "foreground") {
+                SetForegroundWindow(window);
+                say("foreground %d", GetForegroundWindow() == window);
+            } else if (v == "top" || v == "bottom") {
+                say("overlap %d", WTOverlap(ctx, v == "top"));
+            } else if (v == "close") {
+                say("closed %d", WTClose(ctx));
+            } else if (v == "sync") {
+                say("sync %lu", n); // all messages posted before this are printed
+            }
+            continue;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+    return 0;
+}
+
+// driver [maxX] [maxY] [maxPressure] [rate] [deviceId]: the tablet driver.
+// Commands: put <x> <y> <pressure> [tiltX tiltY buttons], cursor <n>,
+// timeout, uninit, control, quit. Each answers with one line.
+int driver(const HelperArgs& args) {
+    TabletInfo info{};
+    info.maxX = static_cast<uint32_t>(number(args, 0, 10000));
+    info.maxY = static_cast<uint32_t>(number(args, 1, 10000));
+    info.maxPressure = static_cast<uint16_t>(number(args, 2, 8191));
+    info.reportRate = static_cast<uint16_t>(number(args, 3, 200));
+    info.deviceId = static_cast<uint32_t>(number(args, 4, 1));
+    unsigned char cursorState[64] = {};
+    uint32_t cursor = 1;
+    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
+    say("init %d", qx_wintab_Init(&info, cursorState));
+    std::string line;
+    while (readCommand(line)) {
+        char verb[32] = {};
+        long a[6] = {0, 0, 0, 0, 0, 0};
+        int n = std::sscanf(line.c_str(), "%31s %ld %ld %ld %ld %ld %ld", verb, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]);
+        std::string v = verb;
+        if (v == "quit") break;
+        if (v == "put") {
+            PenReport r{};
+            r.x = static_cast<uint32_t>(a[0]);
+            r.y = static_cast<uint32_t>(a[1]);
+            r.pressure = static_cast<uint32_t>(a[2]);
+            r.tiltX = static_cast<int8_t>(a[3]);
+            r.tiltY = static_cast<int8_t>(a[4]);
+            r.buttons = static_cast<uint8_t>(n > 6 ? a[5] : (a[2] > 0 ? 1 : 0));
+            say("put %d", qx_wintab_Put(&r));
+        } else if (v == "cursor") {
+            cursor = static_cast<uint32_t>(a[0]);
+            std::memcpy(cursorState + 52, &cursor, sizeof cursor);
+            say("cursor %u", cursor);
+        } else if (v == "timeout") {
+            qx_wintab_OnTimeout(0);
+            say("timeout");
+        } else if (v == "uninit") {
+            qx_wintab_Uninit();
+            say("uninit");
+        } else if (v == "control") {
+            say("control %d", qx_wintab_IsControlCursor());
+        }
+    }
+    return 0;
+}
+
+const VerbRegistration appVerb(L"app", app);
+const VerbRegistration driverVerb(L"driver", driver);
+
+} // namespace
+
+namespace {
+
+// window [title]: a foreground window with no context; quits on "quit".
+int window(const WT::HelperArgs& args) {
+    HWND w = WT::makeWindow(args.empty() ? L"plain window" : args[0].c_str(), L"WTHelperPlain");
+    ShowWindow(w, SW_SHOW);
+    SetForegroundWindow(w);
+    WT::say("window %lu %d", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(w)), GetForegroundWindow() == w);
+    WT::waitForQuit();
+    return 0;
+}
+
+const WT::VerbRegistration windowVerb(L"window", window);
+
+} // namespace
