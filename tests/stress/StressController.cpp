@@ -134,11 +134,10 @@ uint32_t lastHandleSeen = 0;
 void checkTable() {
     ContextRegion* region = ctxManager.region();
     if (!region) return;
+    // Through the library's own table lock: if a holder died, the checker
+    // may be the one that takes the lock over, and then the one that repairs.
     ContextRegion copy;
-    {
-        LockGuard lock(ctxManager.tableLock());
-        std::memcpy(&copy, region, sizeof copy);
-    }
+    ctxManager.withTable([&](ContextRegion& table) { std::memcpy(&copy, &table, sizeof copy); });
     totals.checks += 1;
     if (copy.lastHandle < lastHandleSeen) violation("lastHandle went back from %u to %u", lastHandleSeen, copy.lastHandle);
     lastHandleSeen = copy.lastHandle;
