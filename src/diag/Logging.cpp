@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 // Thread ids are asked of the system each time rather than kept in
 // thread-local data, which would tie a record of the threads run-time to
@@ -45,6 +46,17 @@ std::string logFilePath(const SettingsFile& settings) {
     wsprintfA(pid, "%d", static_cast<int>(GetCurrentProcessId()));
     path = replaceAll(path, "%pid%", pid);
     return replaceAll(path, "%pname%", toNarrow(processBaseName()));
+}
+
+// The logger library would make every missing folder of the path; a path
+// whose folder is missing is taken as one that cannot be created.
+bool folderExists(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return true;
+    std::string folder = path.substr(0, slash);
+    if (folder.empty() || folder.back() == ':') return true;
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 } // namespace
@@ -86,6 +98,7 @@ void setUpLogging(const SettingsFile& settings) {
             // A file that cannot be created (missing folder, bad path) costs
             // only the file logger; start-up and the other logger go on.
             try {
+                if (!folderExists(path)) throw std::runtime_error("no folder");
                 registryUsed = true;
                 loggerList.push_back(spdlog::rotating_logger_mt("file", path, logFileMaxSize, logFilesKept));
             } catch (...) {
