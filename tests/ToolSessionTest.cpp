@@ -229,3 +229,160 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
         EXPECT_EQ(p.altitude, e.altitude) << i;
     }
 }
+
+namespace {
+
+// Two strokes as the recorder writes them, with lines it never writes.
+const char strokeLog[] =
+    "//{{BEGIN_STROKE(time=2024-03-05 07:08:09, points=3)\r\n"  // 1
+    "x=100, y=200, ps=250, ps0=300\r\n"                         // 2
+    "x=110, y=210, ps=480, ps0=500\r\n"                         // 3
+    "x=120, y=220, ps=0, ps0=0\r\n"                             // 4
+    "//}}END_STROKE\r\n"                                        // 5
+    "\r\n"                                                      // 6
+    "x=1, y=2, ps=3, ps0=3\r\n"                                 // 7 outside a block
+    "//{{BEGIN_STROKE(time=2024-03-05 07:08:10, points=5)\r\n"  // 8
+    "x=-5, y=6, ps=700, ps0=700\r\n"                            // 9 off the tablet
+    "y=6, x=5, ps=700, ps0=700\r\n"                             // 10 fields out of order
+    "x=130, y=230, ps=600, ps0=650, extra=1\r\n"                // 11 one field too many
+    "x=140, y=240, ps=610, ps0=660\r\n"                         // 12
+    "x=150, y=250, ps=0, ps0=0\r\n"                             // 13
+    "//}}END_STROKE\r\n"                                        // 14
+    "//}}END_STROKE\r\n";                                       // 15 no stroke to end
+
+} // namespace
+
+// A recorded stroke.log replays stroke by stroke, with the pressure as the
+// driver reported it, or as the stroke stage shaped it.
+TEST(ToolSession, StrokeLogReplaysBlockByBlock) {
+    struct Case {
+        bool shaped;
+        std::vector<uint32_t> pressures;
+    };
+    const Case cases[] = {
+        {false, {300, 500, 0, 0, 660, 0, 0}},
+        {true, {250, 480, 0, 0, 610, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::wstring input = folder.write(L"stroke.log", std::string(strokeLog, sizeof strokeLog - 1));
+        std::vector<std::wstring> args = {L"--strokes", input, L"--size", L"1000x1000", L"--fast"};
+        if (c.shaped) args.push_back(L"--shaped");
+        Session s = playIntoProbe(folder, args);
+        ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+        ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+        for (int line : {7, 9, 10, 11, 15})
+            EXPECT_NE(s.simulator.output.find("stroke.log:" + std::to_string(line) + ":"), std::string::npos)
+                << "line " << line << "\n" << s.simulator.output;
+        EXPECT_EQ(valueAfter(s.simulator.output, "bad-lines"), 5);
+        EXPECT_NE(s.simulator.output.find("announces 5 points but holds 2"), std::string::npos) << s.simulator.output;
+        ProbeRecord record(s.csv);
+        std::vector<uint32_t> pressures;
+        for (const Packet& p : record.packets) pressures.push_back(p.pressure);
+        EXPECT_EQ(pressures, c.pressures) << "shaped " << c.shaped;
+        ASSERT_EQ(record.packets.size(), 7u);
+        EXPECT_EQ(record.packets[0].x, 100);
+        EXPECT_EQ(record.packets[0].y, 800);
+        EXPECT_EQ(record.packets[4].x, 140);
+        EXPECT_EQ(record.count("WT_PROXIMITY", 0), 2u);
+    }
+}
+
+// Garbage, an endless line and a missing file: named, never a crash; with
+// nothing to play the simulator says so in its exit code.
+TEST(ToolSession, HostileInputNeverCrashesTheSimulator) {
+    ScratchFolder folder;
+    std::string garbage = std::string(100000, '9') + "\n,,,,,,,,,,,,\n-1,-1,-1,-1\n99999999999999999999999,1,1,1\n";
+    for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    std::wstring hostile = folder.write(L"hostile.csv", garbage);
+    struct Case {
+        std::vector<std::wstring> args;
+        DWORD exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{L"--csv", hostile}, 1, "reports=0"},
+        {{L"--strokes", hostile}, 1, "reports=0"},
+        {{L"--csv", folder.file(L"missing.csv")}, 2, "cannot read"},
+        {{L"--csv", hostile, L"--strokes", hostile}, 2, "not both"},
+        {{L"--rate", L"0"}, 2, "--rate must be"},
+        {{L"--size", L"100x"}, 2, "--size must be"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(L"wtdrivesim.exe", c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    ToolRun run = runTool(L"wtdrivesim.exe", {L"--csv", hostile});
+    EXPECT_NE(run.output.find("longer than 1024 characters"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("more bad lines not shown"), std::string::npos) << run.output;
+}
+
+// Without an application in the foreground the reports go nowhere, and the
+// simulator says so.
+TEST(ToolSession, SimulatorReportsWhenNoApplicationTakesTheReports) {
+    ToolRun run = runTool(L"wtdrivesim.exe", {L"--fast"});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(valueAfter(run.output, "none"), valueAfter(run.output, "reports")) << run.output;
+    EXPECT_NE(run.output.find("no application took the reports"), std::string::npos) << run.output;
+}
+
+// The ANSI calls open the context too; the probe stops at its packet count,
+// and without packets it ends by its duration with exit code 1.
+TEST(ToolSession, ProbeStopsAtItsPacketCountOrDuration) {
+    ScratchFolder folder;
+    Session s = playIntoProbe(folder, {L"--fast"}, {L"--ansi", L"--packets", L"100"});
+    EXPECT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+    EXPECT_NE(s.probe.output.find("enough packets arrived"), std::string::npos) << s.probe.output;
+    EXPECT_GE(ProbeRecord(s.csv).packets.size(), 100u);
+
+    ToolRun idle = runTool(L"wtprobe.exe", {L"record", L"--duration", L"300", L"--csv", folder.file(L"idle.csv"),
+                                            L"--png", folder.file(L"idle.png")});
+    EXPECT_EQ(idle.exitCode, 1u) << idle.output;
+    EXPECT_NE(idle.output.find("received: packets=0"), std::string::npos) << idle.output;
+}
+
+// The info verb prints the description the driver handed over, in both
+// character sets.
+TEST(ToolSession, InfoVerbShowsTheDescribedTablet) {
+    ChildProcess simulator(L"wtdrivesim.exe", {L"--size", L"4000x3000", L"--pressure-levels", L"1024", L"--rate", L"150",
+                                               L"--wait-context", L"30000"});
+    ASSERT_FALSE(simulator.waitFor("waiting", 30000).empty());
+    for (const wchar_t* charset : {L"--dll", L"--ansi"}) {
+        std::vector<std::wstring> args = {L"info"};
+        if (std::wstring(charset) == L"--ansi") args.push_back(charset);
+        ToolRun run = runTool(L"wtprobe.exe", args);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        for (const char* expected : {"IFC_WINTABID           VORNA Wintab 1.1", "lcPktRate              150",
+                                     "lcInExt                4000, 3000, 0", "DVC_NAME               VORNA Tablet",
+                                     "DVC_NPRESSURE          0..1023", "DVC_PNPID              non-pluginplay",
+                                     "Pressure Stylus", "eraser"})
+            EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+        EXPECT_NE(run.output.find(args.size() == 2 ? "WTInfoA" : "WTInfoW"), std::string::npos);
+    }
+    simulator.terminate();
+}
+
+// Both tools take the library only by full path, and only this one.
+TEST(ToolSession, ToolsRefuseALibraryThatIsNotOurs) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring other = std::wstring(system) + L"\\kernel32.dll";
+    struct Case {
+        std::wstring program;
+        std::vector<std::wstring> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {L"wtdrivesim.exe", {L"--dll", other}, "is not this driver's library"},
+        {L"wtprobe.exe", {L"info", L"--dll", other}, "is not this driver's library"},
+        {L"wtdrivesim.exe", {L"--dll", L"wintab32.dll"}, "full path"},
+        {L"wtprobe.exe", {L"record", L"--dll", L"wintab32.dll"}, "full path"},
+        {L"wtprobe.exe", {L"draw"}, "unknown verb"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.program, c.args);
+        EXPECT_EQ(run.exitCode, 2u) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
