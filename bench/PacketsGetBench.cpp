@@ -61,6 +61,18 @@ std::vector<Row> benchPacketsGet(Library& lib) {
             drainMessages();
         };
         fill();
+        if (GetEnvironmentVariableA("WTBENCH_PEEK", nullptr, 0)) {
+            std::vector<double> a, b;
+            for (int rep = 0; rep < 200; ++rep) {
+                int64_t t0 = ticks();
+                lib.WTPacketsPeek(ctx, 448, buffer.data());
+                a.push_back(seconds(ticks() - t0) / 448);
+                t0 = ticks();
+                std::memcpy(buffer.data(), slots, 448 * size);
+                b.push_back(seconds(ticks() - t0) / 448);
+            }
+            note("peek steady: %s vs %s", nanoseconds(statsOf(a)).c_str(), nanoseconds(statsOf(b)).c_str());
+        }
         for (int n : {1, 8, 64, 448}) {
             const int calls = 448 / n;
             std::vector<double> libraryTimes, floorTimes;
@@ -78,13 +90,22 @@ std::vector<Row> benchPacketsGet(Library& lib) {
                     std::memcpy(buffer.data(), slots + static_cast<size_t>(k) * n * size, static_cast<size_t>(n) * size);
                 floorTimes.push_back(seconds(ticks() - t0) / (calls * n));
             };
+            // Both start with the slots and the buffer in the cache, as the
+            // puts left them.
+            auto warm = [&] {
+                std::memcpy(buffer.data(), slots, 448 * 72);
+            };
             for (int rep = 0; rep < 101; ++rep) {
                 fill();
                 if (rep % 2) {
+                    warm();
                     runLibrary();
+                    warm();
                     runFloor();
                 } else {
+                    warm();
                     runFloor();
+                    warm();
                     runLibrary();
                 }
             }
