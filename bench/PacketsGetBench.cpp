@@ -61,18 +61,6 @@ std::vector<Row> benchPacketsGet(Library& lib) {
             drainMessages();
         };
         fill();
-        if (GetEnvironmentVariableA("WTBENCH_PEEK", nullptr, 0)) {
-            std::vector<double> a, b;
-            for (int rep = 0; rep < 200; ++rep) {
-                int64_t t0 = ticks();
-                lib.WTPacketsPeek(ctx, 448, buffer.data());
-                a.push_back(seconds(ticks() - t0) / 448);
-                t0 = ticks();
-                std::memcpy(buffer.data(), slots, 448 * size);
-                b.push_back(seconds(ticks() - t0) / 448);
-            }
-            note("peek steady: %s vs %s", nanoseconds(statsOf(a)).c_str(), nanoseconds(statsOf(b)).c_str());
-        }
         for (int n : {1, 8, 64, 448}) {
             const int calls = 448 / n;
             std::vector<double> libraryTimes, floorTimes;
@@ -121,8 +109,9 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     }
     DestroyWindow(window);
     drainMessages();
-    note("packets: 101 rounds per N, ring refilled with 448 packets before each; "
-         "the goal is judged where a read takes a batch (N ≥ 64), the per-call cost dominates below");
+    note("packets: 101 rounds per N; the ring is refilled with 448 packets before each, and both sides start "
+         "with the slots and the buffer in the cache; the goal is judged where a read takes a batch (N ≥ 64), "
+         "below that the per-call cost (two cross-process locks) dominates");
     return rows;
 }
 
