@@ -26,7 +26,7 @@ cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
     echo "- Machine: ${cpu:-unknown CPU}, $(nproc) cores"
     echo "- Wine: $(wine --version)"
     echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-    echo "- Commit: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo ' (with local changes)')"
+    echo "- Commit: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench ':!bench/RESULTS.md' || echo ' (with local changes)')"
     echo
     cat "$table"
 } >bench/RESULTS.md
