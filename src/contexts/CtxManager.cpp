@@ -108,6 +108,17 @@ int32_t CtxManager::getOverlapOrder(uint32_t handle) {
 
 bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     if (handle == 0 || !region_) return false;
+    // Applications poll with contexts that are not on top, and that answer
+    // needs no lock: a record keeps its handle until it is closed, so no
+    // record holding the handle, or one that holds it and is not on top, is
+    // what the locked look-up would have found a moment ago. A possible yes
+    // is confirmed under the lock.
+    for (auto& record : region_->table) {
+        if (*static_cast<const volatile uint32_t*>(&record.handle) != handle) continue;
+        if (*static_cast<const volatile uint32_t*>(&record.overlapOrder) == 0) break;
+        if (out) *out = &record;
+        return false;
+    }
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle);
     if (!record) return false;
