@@ -28,17 +28,27 @@ uint64_t fileTimeNow() {
     return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
+// Spinning in place helps only when the holder runs on another processor.
+unsigned pauseSpins() {
+    static const unsigned spins = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwNumberOfProcessors > 1 ? 2048u : 0u;
+    }();
+    return spins;
+}
+
 // A holder is asked after for at most every this many milliseconds.
 constexpr ULONGLONG livenessInterval = 50;
 
-void spinUntilAcquired(LockWord* word, uint32_t me) {
+bool spinUntilAcquired(LockWord* word, uint32_t me) {
     uint32_t seen = 0;
     uint64_t seenAt = 0;
     ULONGLONG nextCheck = 0;
     for (unsigned spins = 1;; ++spins) {
         uint32_t holder = *word;
         if (holder == 0) {
-            if (compareExchange(word, me, 0) == 0) return;
+            if (compareExchange(word, me, 0) == 0) return false;
             continue;
         }
         if (holder != seen) {
@@ -48,15 +58,18 @@ void spinUntilAcquired(LockWord* word, uint32_t me) {
         } else if (holder != me && spins % 64 == 0 && GetTickCount64() >= nextCheck) {
             nextCheck = GetTickCount64() + livenessInterval;
             if (WT::lockHolderIsGone(holder, seenAt) && static_cast<uint32_t>(compareExchange(word, me, holder)) == holder)
-                return;
+                return true;
         }
         // Pause first; then give the holder the CPU, which matters on one core.
-        if (spins < 128)
+        // Holders keep the lock for microseconds, but readers that poll take
+        // it again at once: a waiter that slept a whole tick would hardly
+        // ever get in, so it sleeps only once yielding has long failed.
+        if (spins < pauseSpins())
             YieldProcessor();
-        else if (spins < 1024)
+        else if (spins < 8192)
             SwitchToThread();
         else
-            Sleep(spins < 4096 ? 0 : 1);
+            Sleep(spins < 32768 ? 0 : 1);
     }
 }
 
@@ -67,10 +80,10 @@ uint32_t ownLockId() {
     return ownProcessId;
 }
 
-void acquireLock(LockWord* word) {
+bool acquireLock(LockWord* word) {
     setUpProcess();
-    if (compareExchange(word, ownProcessId, 0) == 0) return;
-    spinUntilAcquired(word, ownProcessId);
+    if (compareExchange(word, ownProcessId, 0) == 0) return false;
+    return spinUntilAcquired(word, ownProcessId);
 }
 
 void releaseLock(LockWord* word) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +47,15 @@ void storeLastCursor(const ReadingContext& reader, int32_t before) {
         if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
     });
 }
+
+// Both counters in one store: a process terminated inside an update leaves
+// them as they were or as they became, never half changed.
+void storeCounters(RingRegion& region, uint32_t writeCounter, uint32_t readCounter) {
+    const uint64_t both = (static_cast<uint64_t>(readCounter) << 32) | writeCounter;
+    InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&region.writeCounter), static_cast<LONG64>(both));
+}
+
+static_assert(offsetof(RingRegion, readCounter) == offsetof(RingRegion, writeCounter) + 4, "");
 
 } // namespace
 
@@ -91,20 +101,27 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     PerformanceScope scope("LoopArray::put()");
     if (!region_) return 0;
 
-    // The context's fields, once each, into a private record for the mapping.
+    // The context's fields into a private record for the mapping, under the
+    // table lock: another process may close or reuse the record at any time,
+    // and a packet is never made for a record that holds no context.
     ContextRecord mapping{};
-    const uint32_t handle = readOnce(context.handle);
-    const uint32_t realCursor = readOnce(context.realCursor);
-    mapping.saiVersion11 = readOnce(context.saiVersion11);
-    const LOGCONTEXTW& lc = context.logContext;
-    mapping.logContext.lcInOrgX = readOnce(lc.lcInOrgX);
-    mapping.logContext.lcInOrgY = readOnce(lc.lcInOrgY);
-    mapping.logContext.lcInExtX = readOnce(lc.lcInExtX);
-    mapping.logContext.lcInExtY = readOnce(lc.lcInExtY);
-    mapping.logContext.lcOutOrgX = readOnce(lc.lcOutOrgX);
-    mapping.logContext.lcOutOrgY = readOnce(lc.lcOutOrgY);
-    mapping.logContext.lcOutExtX = readOnce(lc.lcOutExtX);
-    mapping.logContext.lcOutExtY = readOnce(lc.lcOutExtY);
+    uint32_t handle = 0, realCursor = 0;
+    {
+        TableLock table(ctxManager);
+        handle = context.handle;
+        realCursor = context.realCursor;
+        mapping.saiVersion11 = context.saiVersion11;
+        const LOGCONTEXTW& lc = context.logContext;
+        mapping.logContext.lcInOrgX = lc.lcInOrgX;
+        mapping.logContext.lcInOrgY = lc.lcInOrgY;
+        mapping.logContext.lcInExtX = lc.lcInExtX;
+        mapping.logContext.lcInExtY = lc.lcInExtY;
+        mapping.logContext.lcOutOrgX = lc.lcOutOrgX;
+        mapping.logContext.lcOutOrgY = lc.lcOutOrgY;
+        mapping.logContext.lcOutExtX = lc.lcOutExtX;
+        mapping.logContext.lcOutExtY = lc.lcOutExtY;
+    }
+    if (handle == 0) return 0;
 
     // The packet is made up in private; the slot is written only under the
     // lock, together with the counter, so a clear in between cannot leave a
@@ -130,21 +147,58 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     const uint32_t serial = region_->writeCounter;
     packet.pkSerialNumber = serial;
     storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
-    region_->writeCounter = serial + 1;
-    if (region_->writeCounter - region_->readCounter >= ringSlotCount) region_->readCounter += 1;
+    uint32_t readCounter = region_->readCounter;
+    if (serial + 1 - readCounter >= ringSlotCount) readCounter += 1;
+    storeCounters(*region_, serial + 1, readCounter);
     return serial;
 }
 
+namespace {
+
+// A packet whose cursor differs from the last one the context saw announces
+// the change.
+inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
+    const int32_t cursor = static_cast<int32_t>(slot.pkCursor);
+    if (cursor == context.lastCursor) return;
+    context.lastCursor = cursor;
+    PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
+                 static_cast<LPARAM>(context.handle));
+}
+
+} // namespace
+
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
-    for (uint32_t i = 0; i < count; ++i) {
-        const PacketSlot& slot = region_->slots[(firstSlot + i) % ringSlotCount];
-        copyWTPACKET(context.pktData, out ? out + static_cast<size_t>(i) * context.packetSize : nullptr, slot);
-        if (static_cast<int32_t>(slot.pkCursor) != context.lastCursor) {
-            context.lastCursor = static_cast<int32_t>(slot.pkCursor);
-            PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
-                         static_cast<LPARAM>(context.handle));
+    const PacketSlot* const slots = region_->slots;
+    // The layout is worked out once for the run, not field by field per packet.
+    const PacketLayout layout(context.pktData);
+    const size_t stride = context.packetSize;
+    uint32_t s = firstSlot % ringSlotCount;
+    // The log switch is set once at attach. While it is off no packet needs
+    // its log line, and each packet is copied inline.
+    // A 64-bit record may end in padding, which the next packet overwrites too.
+    if (!logOn && out && stride >= layout.size()) {
+        const bool whole = layout.whole();
+        const size_t end = count * stride;
+        for (size_t at = 0; at < end; at += stride) {
+            const PacketSlot& slot = slots[s];
+            if (whole)
+                std::memcpy(out + at, &slot, sizeof slot);
+            else if (at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
+                // The packets after it take the overrun, the next slot the overread.
+                layout.copyPadded(out + at, reinterpret_cast<const unsigned char*>(&slot));
+            else
+                layout.copy(out + at, slot);
+            followCursor(context, slot);
+            s = s + 1 == ringSlotCount ? 0 : s + 1;
         }
+        return count;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const PacketSlot& slot = slots[s];
+        copyWTPACKET(layout, out ? out + i * stride : nullptr, slot);
+        followCursor(context, slot);
+        s = s + 1 == ringSlotCount ? 0 : s + 1;
     }
     return count;
 }
@@ -216,8 +270,7 @@ uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint3
 void LoopArray::clear() {
     if (!region_) return;
     LockGuard lock(&region_->ringLock);
-    region_->writeCounter = 1;
-    region_->readCounter = 0;
+    storeCounters(*region_, 1, 0);
 }
 
 bool LoopArray::counters(uint32_t& readCounter, uint32_t& writeCounter) {
