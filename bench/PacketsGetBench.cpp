@@ -51,7 +51,8 @@ std::vector<Row> benchPacketsGet(Library& lib) {
         LOGCONTEXTW lc = appContext(layout.pktData);
         HCTX ctx = lib.WTOpenW(window, &lc, TRUE);
         const uint32_t size = packetSize(layout.pktData);
-        std::vector<unsigned char> buffer(448 * 72 + 64);
+        // Room for 448 records of either width (80 bytes each in 64 bits).
+        std::vector<unsigned char> buffer(448 * 80 + 64);
         PenReport r = report(1000, 1000, 500);
         auto fill = [&] {
             for (int i = 0; i < 448; ++i) {

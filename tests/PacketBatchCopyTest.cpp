@@ -41,7 +41,8 @@ TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
         reader.logContext.lcPktData = pktData;
         reader.logContext.lcMsgBase = WT_DEFBASE;
         reader.packetSize = packetSizeOf(pktData);
-        const size_t size = reader.packetSize;
+        // Packets lie one record of this width apart.
+        const size_t size = nativePacketSizeOf(pktData);
         for (const auto& batch : batches) {
             ring->readCounter = batch.firstSerial - 1;
             ring->writeCounter = batch.firstSerial + batch.count;

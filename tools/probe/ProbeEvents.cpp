@@ -46,7 +46,7 @@ bool ProbeEvents::writeCsv(const std::wstring& path) const {
             continue;
         }
         const ProbePacket& p = e.packet;
-        std::fprintf(f, "%u,packet,,,%u,%u,%u,%u,%u,%u,%u,%d,%d,%d,%u,%u,%d,%d,%d,%d,%d,%d\n", e.ms, p.context, p.status,
+        std::fprintf(f, "%u,packet,,,%u,%u,%u,%u,%u,%u,%u,%d,%d,%d,%u,%u,%d,%d,%d,%d,%d,%d\n", e.ms, static_cast<unsigned>(p.context), p.status,
                      p.time, p.changed, p.serial, p.cursor, p.buttons, p.x, p.y, p.z, p.normalPressure,
                      p.tangentPressure, p.azimuth, p.altitude, p.twist, p.pitch, p.roll, p.yaw);
     }

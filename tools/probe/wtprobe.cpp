@@ -230,7 +230,7 @@ int record(const WT::WintabClient& client, WT::Options& options) {
         if (shown++ == show) break;
         const WT::ProbePacket& p = e.packet;
         std::printf("packet: serial=%u context=%u cursor=%u buttons=%u x=%d y=%d pressure=%u azimuth=%d altitude=%d\n",
-                    p.serial, p.context, p.cursor, p.buttons, p.x, p.y, p.normalPressure, p.azimuth, p.altitude);
+                    p.serial, static_cast<unsigned>(p.context), p.cursor, p.buttons, p.x, p.y, p.normalPressure, p.azimuth, p.altitude);
     }
 
     int result = events.packets() > 0 ? 0 : 1;
