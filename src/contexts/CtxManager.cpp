@@ -1,5 +1,6 @@
 #include "contexts/CtxManager.h"
 
+#include "delivery/PacketConversion.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 #include "shared/LockRegistry.h"
@@ -55,6 +56,37 @@ void CtxManager::copyLOGCONTEXT(const LOGCONTEXTW& source, LOGCONTEXTW& destinat
     std::memcpy(&destination.lcOptions, &source.lcOptions, LC_FIELDS_SIZE);
 }
 
+TableLock::TableLock(CtxManager& manager) : guard_(manager.tableLock()) {
+    if (guard_.recovered()) manager.repairLocked();
+}
+
+void CtxManager::repairLocked() {
+    ContextRecord* used[contextTableSize];
+    int n = 0;
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        ContextRecord& record = region_->table[i];
+        record.slotIndex = i;
+        if (record.handle == 0) {
+            if (record.overlapOrder != 3 || record.ownerProcessId != 0 || record.ownerWindow != 0) resetRecord(record);
+            continue;
+        }
+        record.packetSize = packetSizeOf(record.logContext.lcPktData);
+        // In slot order, then stably by order: ties keep their slot order.
+        int at = n++;
+        while (at > 0 && used[at - 1]->overlapOrder > record.overlapOrder) {
+            used[at] = used[at - 1];
+            --at;
+        }
+        used[at] = &record;
+    }
+    for (int place = 0; place < n; ++place) {
+        ContextRecord& record = *used[place];
+        if (record.overlapOrder == static_cast<uint32_t>(place)) continue;
+        logWarn("context %u: overlap order %u put right to %d", record.handle, record.overlapOrder, place);
+        record.overlapOrder = static_cast<uint32_t>(place);
+    }
+}
+
 ContextRecord* CtxManager::findLocked(uint32_t handle) {
     for (auto& record : region_->table)
         if (record.handle == handle) return &record;
@@ -63,20 +95,20 @@ ContextRecord* CtxManager::findLocked(uint32_t handle) {
 
 ContextRecord* CtxManager::getContext(uint32_t handle) {
     if (handle == 0 || !region_) return nullptr;
-    LockGuard lock(&region_->tableLock);
+    TableLock lock(*this);
     return findLocked(handle);
 }
 
 int32_t CtxManager::getOverlapOrder(uint32_t handle) {
     if (handle == 0 || !region_) return -1;
-    LockGuard lock(&region_->tableLock);
+    TableLock lock(*this);
     ContextRecord* record = findLocked(handle);
     return record ? static_cast<int32_t>(record->overlapOrder) : -1;
 }
 
 bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     if (handle == 0 || !region_) return false;
-    LockGuard lock(&region_->tableLock);
+    TableLock lock(*this);
     ContextRecord* record = findLocked(handle);
     if (!record) return false;
     if (out) *out = record;
@@ -89,7 +121,7 @@ ContextRecord* CtxManager::getContextByWnd(HWND window) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-    LockGuard lock(&region_->tableLock);
+    TableLock lock(*this);
     // The window's own context first: a program with a context per window
     // wants the pen in the window in front, not in its first one.
     ContextRecord* ofProcess = nullptr;

@@ -7,6 +7,20 @@
 #include <windows.h>
 #include <cstdint>
 
+class CtxManager;
+
+// Holds the table lock. A table that a holder left half changed when it died
+// (terminated inside an operation) is put right before anyone reads it.
+class TableLock {
+public:
+    explicit TableLock(CtxManager& manager);
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    LockGuard guard_;
+};
+
 class CtxManager {
 public:
     explicit CtxManager(const wchar_t* regionName = L"QXContextManager_WINTAB32");
@@ -36,10 +50,19 @@ public:
     template <class Action>
     bool withContext(uint32_t handle, Action&& action) {
         if (handle == 0 || !region_) return false;
-        LockGuard lock(&region_->tableLock);
+        TableLock lock(*this);
         ContextRecord* record = findLocked(handle);
         if (!record) return false;
         action(*record);
+        return true;
+    }
+
+    // Runs `action(region)` on the whole region under the table lock.
+    template <class Action>
+    bool withTable(Action&& action) {
+        if (!region_) return false;
+        TableLock lock(*this);
+        action(*region_);
         return true;
     }
 
@@ -51,6 +74,11 @@ public:
     int setBottom(uint32_t handle);
 
 private:
+    friend class TableLock;
+    // Restores the table's invariants (lock held): free records reset, the
+    // used ones numbered 0..n-1 in their present order, packet sizes matching
+    // their layouts. A consistent table is left as it is.
+    void repairLocked();
     ContextRecord* findLocked(uint32_t handle);
     void moveToTop(uint32_t slot);
     void moveToBottom(uint32_t slot);

@@ -19,8 +19,12 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
     // thread, and no process should wait on that (or on a file) for the table.
     uint32_t realCursor = realCursorRule(window);
     uint32_t saiVersion11 = saiVersion11Rule();
+    // The caller's structure is read before the lock too: a bad pointer then
+    // faults with no record half filled in.
+    LOGCONTEXTW requested;
+    copyLOGCONTEXT(*logContext, requested);
 
-    LockGuard lock(&region_->tableLock);
+    TableLock lock(*this);
     uint32_t newOrder = 1;
     for (const auto& record : region_->table)
         if (record.handle != 0 && record.overlapOrder + 1 > newOrder) newOrder = record.overlapOrder + 1;
@@ -43,10 +47,10 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
     chosen->handle = nextHandle();
     chosen->ownerWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(window));
     chosen->ownerProcessId = GetCurrentProcessId();
-    chosen->packetSize = packetSizeOf(logContext->lcPktData);
+    chosen->packetSize = packetSizeOf(requested.lcPktData);
     chosen->overlapOrder = newOrder;
     chosen->saiVersion11 = saiVersion11;
-    copyLOGCONTEXT(*logContext, chosen->logContext);
+    copyLOGCONTEXT(requested, chosen->logContext);
     chosen->realCursor = realCursor;
     if (handleOut) *handleOut = chosen->handle;
     return chosen;

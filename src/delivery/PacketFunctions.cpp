@@ -22,12 +22,21 @@ unsigned hexOf(const void* pointer) { return static_cast<unsigned>(reinterpret_c
 
 // The check of the reading functions: only the context on top reads. A handle
 // of 0 is let through with no record, so the ring answers only what needs no
-// context (counts, clearing) and copies nothing.
-bool mayRead(HCTX hCtx, uint32_t& handle, ContextRecord*& record) {
+// context (counts, clearing) and copies nothing. The record is copied under
+// the table lock: if another process evicts the context and reuses its record
+// right after, packets are still laid out as this caller's buffer expects.
+bool mayRead(HCTX hCtx, uint32_t& handle, ContextRecord*& record, ContextRecord& snapshot) {
     record = nullptr;
     if (!handleOf(hCtx, handle)) return false;
     if (handle == 0) return true;
-    return ctxManager.getContextOnTop(handle, &record);
+    bool onTop = false;
+    if (!ctxManager.withContext(handle, [&](ContextRecord& found) {
+            snapshot = found;
+            onTop = found.overlapOrder == 0;
+        }))
+        return false;
+    record = &snapshot;
+    return onTop;
 }
 
 void applyIdleRule(uint32_t handle) {
@@ -62,7 +71,8 @@ int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsGet()");
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
-    if (!mayRead(hCtx, handle, record)) return 0;
+    ContextRecord snapshot;
+    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
     if (!lpPkts) {
         loopArray.clear();
         return 0;
@@ -77,7 +87,8 @@ BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     logDebug("WTPacket(%x, %x, %x)", hexOf(hCtx), wSerial, hexOf(lpPkt));
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
-    if (!mayRead(hCtx, handle, record)) return 0;
+    ContextRecord snapshot;
+    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
     if (!lpPkt) {
         loopArray.clear();
         return 0;
@@ -90,7 +101,8 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     logDebug("WTPacketsPeek(%x, %x, %x)", hexOf(hCtx), static_cast<unsigned>(cMaxPkts), hexOf(lpPkts));
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
-    if (!mayRead(hCtx, handle, record)) return 0;
+    ContextRecord snapshot;
+    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
     return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
 }
 
@@ -99,7 +111,8 @@ int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpP
     logDebug("WTDataGet(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
-    if (!mayRead(hCtx, handle, record)) return 0;
+    ContextRecord snapshot;
+    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, true));
 }
 
@@ -108,7 +121,8 @@ int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lp
     logDebug("WTDataPeek(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
     ContextRecord* record = nullptr;
-    if (!mayRead(hCtx, handle, record)) return 0;
+    ContextRecord snapshot;
+    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, false));
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 
 namespace {
 
@@ -29,7 +28,7 @@ LOGCONTEXTW defaultContext;
 DeviceInfo deviceInfo;
 CursorInfo cursorInfo[infoCursorCount];
 uint32_t cursorCount;
-std::once_flag tablesBuilt;
+INIT_ONCE tablesBuilt = INIT_ONCE_STATIC_INIT;
 
 struct TabletValues {
     uint32_t maxX = 0;
@@ -257,13 +256,19 @@ UINT queryCursor(CursorInfo& c, UINT index, void* output) {
     }
 }
 
+// The system's once-only call, not the threads run-time's: that one keeps
+// handles of each load for good.
+BOOL CALLBACK buildTablesOnce(INIT_ONCE*, void*, void**) {
+    buildTables();
+    return TRUE;
+}
+
 } // namespace
 
 void initInfoTables() {
-    // The queries leave the caller's last-error code alone; the once-only
-    // machinery (thread-local storage) clears it on the first call.
+    // The queries leave the caller's last-error code alone.
     DWORD lastError = GetLastError();
-    std::call_once(tablesBuilt, buildTables);
+    InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
     SetLastError(lastError);
 }
 

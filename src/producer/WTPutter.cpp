@@ -97,7 +97,8 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
         sendCursorMessage(context, ring ? ring->writeCounter : 0);
     }
     uint32_t serial = loopArray.put(*context, point.report, cursorNumber());
-    sendPacketMessage(context, serial);
+    // 0: the context was closed meanwhile and nothing was stored.
+    if (serial != 0) sendPacketMessage(context, serial);
     return serial;
 }
 
@@ -108,7 +109,7 @@ void WTPutter::onTimeout() {
     if (!getContext()) return; // it has told the last context that the pen left
     lastReport.pressure = 0;
     uint32_t serial = loopArray.put(*context, lastReport, cursorNumber());
-    {
+    if (serial != 0) {
         PerformanceScope packetScope("WTPutter::sendPacketMessage()");
         post(context, WT_PACKET_OFFSET, serial, context->handle);
     }

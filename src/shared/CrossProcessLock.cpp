@@ -31,14 +31,14 @@ uint64_t fileTimeNow() {
 // A holder is asked after for at most every this many milliseconds.
 constexpr ULONGLONG livenessInterval = 50;
 
-void spinUntilAcquired(LockWord* word, uint32_t me) {
+bool spinUntilAcquired(LockWord* word, uint32_t me) {
     uint32_t seen = 0;
     uint64_t seenAt = 0;
     ULONGLONG nextCheck = 0;
     for (unsigned spins = 1;; ++spins) {
         uint32_t holder = *word;
         if (holder == 0) {
-            if (compareExchange(word, me, 0) == 0) return;
+            if (compareExchange(word, me, 0) == 0) return false;
             continue;
         }
         if (holder != seen) {
@@ -48,7 +48,7 @@ void spinUntilAcquired(LockWord* word, uint32_t me) {
         } else if (holder != me && spins % 64 == 0 && GetTickCount64() >= nextCheck) {
             nextCheck = GetTickCount64() + livenessInterval;
             if (WT::lockHolderIsGone(holder, seenAt) && static_cast<uint32_t>(compareExchange(word, me, holder)) == holder)
-                return;
+                return true;
         }
         // Pause first; then give the holder the CPU, which matters on one core.
         if (spins < 128)
@@ -67,10 +67,10 @@ uint32_t ownLockId() {
     return ownProcessId;
 }
 
-void acquireLock(LockWord* word) {
+bool acquireLock(LockWord* word) {
     setUpProcess();
-    if (compareExchange(word, ownProcessId, 0) == 0) return;
-    spinUntilAcquired(word, ownProcessId);
+    if (compareExchange(word, ownProcessId, 0) == 0) return false;
+    return spinUntilAcquired(word, ownProcessId);
 }
 
 void releaseLock(LockWord* word) {

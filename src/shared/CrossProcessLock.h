@@ -6,7 +6,9 @@
 
 using LockWord = volatile uint32_t;
 
-void acquireLock(LockWord* word);
+// True when the lock was taken over from a holder that had died: what it
+// guards may be half changed.
+bool acquireLock(LockWord* word);
 void releaseLock(LockWord* word);
 
 // The id written into lock words by this process.
@@ -17,7 +19,7 @@ uint32_t ownLockId();
 class LockGuard {
 public:
     explicit LockGuard(LockWord* word) : word_(word) {
-        if (word_) acquireLock(word_);
+        if (word_) recovered_ = acquireLock(word_);
     }
     ~LockGuard() {
         if (word_) releaseLock(word_);
@@ -25,8 +27,12 @@ public:
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
+    // Taken over from a holder that died inside its operation.
+    bool recovered() const { return recovered_; }
+
 private:
     LockWord* word_;
+    bool recovered_ = false;
 };
 
 namespace WT {

@@ -47,6 +47,15 @@ void storeLastCursor(const ReadingContext& reader, int32_t before) {
     });
 }
 
+// Both counters in one store: a process terminated inside an update leaves
+// them as they were or as they became, never half changed.
+void storeCounters(RingRegion& region, uint32_t writeCounter, uint32_t readCounter) {
+    const uint64_t both = (static_cast<uint64_t>(readCounter) << 32) | writeCounter;
+    InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&region.writeCounter), static_cast<LONG64>(both));
+}
+
+static_assert(offsetof(RingRegion, readCounter) == offsetof(RingRegion, writeCounter) + 4, "");
+
 } // namespace
 
 ReadingContext ReadingContext::of(const ContextRecord& record) {
@@ -89,20 +98,27 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     PerformanceScope scope("LoopArray::put()");
     if (!region_) return 0;
 
-    // The context's fields, once each, into a private record for the mapping.
+    // The context's fields into a private record for the mapping, under the
+    // table lock: another process may close or reuse the record at any time,
+    // and a packet is never made for a record that holds no context.
     ContextRecord mapping{};
-    const uint32_t handle = readOnce(context.handle);
-    const uint32_t realCursor = readOnce(context.realCursor);
-    mapping.saiVersion11 = readOnce(context.saiVersion11);
-    const LOGCONTEXTW& lc = context.logContext;
-    mapping.logContext.lcInOrgX = readOnce(lc.lcInOrgX);
-    mapping.logContext.lcInOrgY = readOnce(lc.lcInOrgY);
-    mapping.logContext.lcInExtX = readOnce(lc.lcInExtX);
-    mapping.logContext.lcInExtY = readOnce(lc.lcInExtY);
-    mapping.logContext.lcOutOrgX = readOnce(lc.lcOutOrgX);
-    mapping.logContext.lcOutOrgY = readOnce(lc.lcOutOrgY);
-    mapping.logContext.lcOutExtX = readOnce(lc.lcOutExtX);
-    mapping.logContext.lcOutExtY = readOnce(lc.lcOutExtY);
+    uint32_t handle = 0, realCursor = 0;
+    {
+        TableLock table(ctxManager);
+        handle = context.handle;
+        realCursor = context.realCursor;
+        mapping.saiVersion11 = context.saiVersion11;
+        const LOGCONTEXTW& lc = context.logContext;
+        mapping.logContext.lcInOrgX = lc.lcInOrgX;
+        mapping.logContext.lcInOrgY = lc.lcInOrgY;
+        mapping.logContext.lcInExtX = lc.lcInExtX;
+        mapping.logContext.lcInExtY = lc.lcInExtY;
+        mapping.logContext.lcOutOrgX = lc.lcOutOrgX;
+        mapping.logContext.lcOutOrgY = lc.lcOutOrgY;
+        mapping.logContext.lcOutExtX = lc.lcOutExtX;
+        mapping.logContext.lcOutExtY = lc.lcOutExtY;
+    }
+    if (handle == 0) return 0;
 
     // The packet is made up in private; the slot is written only under the
     // lock, together with the counter, so a clear in between cannot leave a
@@ -128,8 +144,9 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     const uint32_t serial = region_->writeCounter;
     packet.pkSerialNumber = serial;
     storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
-    region_->writeCounter = serial + 1;
-    if (region_->writeCounter - region_->readCounter >= ringSlotCount) region_->readCounter += 1;
+    uint32_t readCounter = region_->readCounter;
+    if (serial + 1 - readCounter >= ringSlotCount) readCounter += 1;
+    storeCounters(*region_, serial + 1, readCounter);
     return serial;
 }
 
@@ -214,8 +231,7 @@ uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint3
 void LoopArray::clear() {
     if (!region_) return;
     LockGuard lock(&region_->ringLock);
-    region_->writeCounter = 1;
-    region_->readCounter = 0;
+    storeCounters(*region_, 1, 0);
 }
 
 bool LoopArray::counters(uint32_t& readCounter, uint32_t& writeCounter) {

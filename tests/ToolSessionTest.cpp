@@ -1,0 +1,388 @@
+// The driver simulator and the probe as real processes against the real
+// library: what the simulator plays is what the probe records.
+#include "support/ChildProcess.h"
+#include "support/StrokeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+using namespace WT;
+
+namespace {
+
+struct ToolRun {
+    std::string output;
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+// Everything the process writes until it ends.
+ToolRun finish(ChildProcess& process, DWORD timeoutMs = 60000) {
+    ToolRun run;
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        bool ended = WaitForSingleObject(process.handle(), 0) == WAIT_OBJECT_0;
+        std::string line = process.readLine(50);
+        if (!line.empty()) {
+            run.output += line + "\n";
+            continue;
+        }
+        if (ended || GetTickCount64() >= deadline) break;
+    }
+    run.exitCode = process.wait(5000);
+    return run;
+}
+
+ToolRun runTool(const std::wstring& program, const std::vector<std::wstring>& args) {
+    ChildProcess process(program, args);
+    EXPECT_TRUE(process.started());
+    return finish(process);
+}
+
+std::vector<std::string> splitCsv(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    return fields;
+}
+
+struct Packet {
+    uint32_t serial, cursor, buttons, pressure;
+    int32_t x, y, azimuth, altitude;
+};
+
+struct Message {
+    std::string name;
+    long long wParam, lParam;
+};
+
+// The probe's CSV, split into its packets and its messages.
+struct ProbeRecord {
+    std::vector<Packet> packets;
+    std::vector<Message> messages;
+    std::string header;
+
+    explicit ProbeRecord(const std::string& text) {
+        std::stringstream in(text);
+        std::string line;
+        std::getline(in, header);
+        while (std::getline(in, line)) {
+            std::vector<std::string> f = splitCsv(line);
+            if (f.size() != 22) continue;
+            if (f[1] == "packet")
+                packets.push_back({uint32_t(std::stoul(f[8])), uint32_t(std::stoul(f[9])), uint32_t(std::stoul(f[10])),
+                                   uint32_t(std::stoul(f[14])), std::stoi(f[11]), std::stoi(f[12]), std::stoi(f[16]),
+                                   std::stoi(f[17])});
+            else
+                messages.push_back({f[1], std::stoll(f[2]), std::stoll(f[3])});
+        }
+    }
+    size_t count(const std::string& name, long long lParam) const {
+        size_t n = 0;
+        for (const Message& m : messages) n += m.name == name && m.lParam == lParam;
+        return n;
+    }
+};
+
+// A number after "key=" in the output, or -1.
+long long valueAfter(const std::string& output, const std::string& key) {
+    size_t at = output.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoll(output.c_str() + at + key.size() + 1);
+}
+
+// The simulator waits for the probe's context, the probe records until idle.
+struct Session {
+    ToolRun simulator, probe;
+    std::string csv, png;
+};
+
+Session playIntoProbe(ScratchFolder& folder, std::vector<std::wstring> simulatorArgs,
+                      std::vector<std::wstring> probeArgs = {}) {
+    Session session;
+    std::wstring csv = folder.file(L"probe.csv"), png = folder.file(L"probe.png");
+    simulatorArgs.insert(simulatorArgs.end(), {L"--wait-context", L"30000"});
+    ChildProcess simulator(L"wtdrivesim.exe", simulatorArgs);
+    EXPECT_FALSE(simulator.waitFor("waiting", 30000).empty()) << "the simulator did not start";
+    std::vector<std::wstring> args = {L"record", L"--csv", csv, L"--png", png, L"--idle", L"1500", L"--duration", L"30000"};
+    args.insert(args.end(), probeArgs.begin(), probeArgs.end());
+    ChildProcess probe(L"wtprobe.exe", args);
+    session.probe = finish(probe);
+    session.simulator = finish(simulator);
+    session.csv = readWholeFile(csv);
+    session.png = readWholeFile(png);
+    return session;
+}
+
+uint32_t bigEndian(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+} // namespace
+
+// The built-in session: every report and every time-out packet arrives, in
+// order, with the proximity messages around each stroke, and the picture has
+// the tablet's aspect.
+TEST(ToolSession, DefaultSessionArrivesInTheProbe) {
+    ScratchFolder folder;
+    Session s = playIntoProbe(folder, {});
+    ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+    ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+    const long long reports = valueAfter(s.simulator.output, "reports");
+    const long long strokes = valueAfter(s.simulator.output, "strokes");
+    EXPECT_GT(reports, 300);
+    EXPECT_EQ(strokes, 4);
+    EXPECT_EQ(valueAfter(s.simulator.output, "digitizing"), reports) << s.simulator.output;
+    EXPECT_EQ(valueAfter(s.simulator.output, "timeouts"), strokes);
+
+    ProbeRecord record(s.csv);
+    ASSERT_EQ(static_cast<long long>(record.packets.size()), reports + strokes) << s.probe.output;
+    for (size_t i = 0; i < record.packets.size(); ++i) ASSERT_EQ(record.packets[i].serial, i + 1);
+    EXPECT_EQ(record.count("WT_PROXIMITY", 1), 4u);
+    EXPECT_EQ(record.count("WT_PROXIMITY", 0), 4u);
+    bool eraser = false, stylus = false;
+    uint32_t highest = 0;
+    for (const Packet& p : record.packets) {
+        EXPECT_EQ(p.buttons & 1, p.pressure > 0 ? 1u : 0u) << "serial " << p.serial;
+        EXPECT_LE(p.x, 21600);
+        EXPECT_LE(p.y, 13500);
+        stylus |= p.cursor == 1 && p.pressure > 0;
+        eraser |= p.cursor == 2 && p.pressure > 0;
+        highest = std::max(highest, p.pressure);
+    }
+    EXPECT_TRUE(stylus);
+    EXPECT_TRUE(eraser);
+    EXPECT_GT(highest, 8000u);
+    EXPECT_LE(highest, 8191u);
+
+    ASSERT_GT(s.png.size(), 24u);
+    EXPECT_EQ(s.png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bigEndian(s.png, 16), 800u);
+    EXPECT_EQ(bigEndian(s.png, 20), 500u);  // 21600 x 13500
+    EXPECT_NE(s.probe.output.find("4 strokes"), std::string::npos) << s.probe.output;
+}
+
+// Good lines arrive exactly (y in Wintab's upward direction, the tip button
+// set by pressure, tilt as orientation); every bad line is named by number
+// and skipped.
+TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
+    ScratchFolder folder;
+    static const char csvText[] =
+        "time,x,y,pressure,tilt_x,tilt_y,buttons,cursor\n"  // 1
+        "0,100,200,0\n"                                     // 2
+        "5,110,210,300,0,-5,0,1\n"                          // 3
+        "10,abc,210,300\n"                                  // 4 not a number
+        "15,120,220\n"                                      // 5 too few fields
+        "20,1001,220,300\n"                                 // 6 beyond the tablet
+        "25,130,230,1024\n"                                 // 7 beyond the pressure range
+        "30,140,240,-1\n"                                   // 8 negative pressure
+        "35,150,250,400,5,0,4,2\n"                          // 9
+        "40,160,260,500,200,0\n"                            // 10 tilt out of range
+        "45,170,270,0,0,0,0,12\n"                           // 11 no such cursor
+        "50,1\0,2,3\n"                                      // 12 a zero byte
+        "\n"                                                // 13 ends the stroke
+        "# a comment\n"                                     // 14
+        "60,500,500,600,3,4\n"                              // 15
+        "65,510,510,0,,,\n";                                // 16 empty numbers
+    // The text holds a zero byte: write the whole array.
+    std::wstring input = folder.write(L"session.csv", std::string(csvText, sizeof csvText - 1));
+    Session s = playIntoProbe(folder, {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024"});
+    ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+    ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+    for (int line : {4, 5, 6, 7, 8, 10, 11, 12, 16})
+        EXPECT_NE(s.simulator.output.find("session.csv:" + std::to_string(line) + ":"), std::string::npos)
+            << "line " << line << "\n" << s.simulator.output;
+    for (int line : {1, 2, 3, 9, 13, 14, 15})
+        EXPECT_EQ(s.simulator.output.find("session.csv:" + std::to_string(line) + ":"), std::string::npos) << line;
+    EXPECT_EQ(valueAfter(s.simulator.output, "bad-lines"), 9);
+    EXPECT_EQ(valueAfter(s.simulator.output, "strokes"), 2);
+
+    ProbeRecord record(s.csv);
+    struct Expected {
+        int32_t x, y;
+        uint32_t pressure, buttons, cursor;
+        int32_t azimuth, altitude;
+    };
+    // Each stroke ends with the time-out packet at its last position.
+    const Expected expected[] = {
+        {100, 800, 0, 0, 1, 0, 900},    {110, 790, 300, 1, 1, 1800, 850}, {150, 750, 400, 5, 2, 899, 850},
+        {150, 750, 0, 5, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
+    };
+    // The lines cut off at the zero byte: only the five good reports and two time-outs.
+    ASSERT_EQ(record.packets.size(), 6u) << s.csv;
+    const Packet& last = record.packets.back();
+    EXPECT_EQ(last.pressure, 0u);
+    EXPECT_EQ(last.x, 500);
+    for (size_t i = 0; i < 5; ++i) {
+        const Packet& p = record.packets[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(p.x, e.x) << i;
+        EXPECT_EQ(p.y, e.y) << i;
+        EXPECT_EQ(p.pressure, e.pressure) << i;
+        EXPECT_EQ(p.buttons, e.buttons) << i;
+        EXPECT_EQ(p.cursor, e.cursor) << i;
+        EXPECT_EQ(p.azimuth, e.azimuth) << i;
+        EXPECT_EQ(p.altitude, e.altitude) << i;
+    }
+}
+
+namespace {
+
+// Two strokes as the recorder writes them, with lines it never writes.
+const char strokeLog[] =
+    "//{{BEGIN_STROKE(time=2024-03-05 07:08:09, points=3)\r\n"  // 1
+    "x=100, y=200, ps=250, ps0=300\r\n"                         // 2
+    "x=110, y=210, ps=480, ps0=500\r\n"                         // 3
+    "x=120, y=220, ps=0, ps0=0\r\n"                             // 4
+    "//}}END_STROKE\r\n"                                        // 5
+    "\r\n"                                                      // 6
+    "x=1, y=2, ps=3, ps0=3\r\n"                                 // 7 outside a block
+    "//{{BEGIN_STROKE(time=2024-03-05 07:08:10, points=5)\r\n"  // 8
+    "x=-5, y=6, ps=700, ps0=700\r\n"                            // 9 off the tablet
+    "y=6, x=5, ps=700, ps0=700\r\n"                             // 10 fields out of order
+    "x=130, y=230, ps=600, ps0=650, extra=1\r\n"                // 11 one field too many
+    "x=140, y=240, ps=610, ps0=660\r\n"                         // 12
+    "x=150, y=250, ps=0, ps0=0\r\n"                             // 13
+    "//}}END_STROKE\r\n"                                        // 14
+    "//}}END_STROKE\r\n";                                       // 15 no stroke to end
+
+} // namespace
+
+// A recorded stroke.log replays stroke by stroke, with the pressure as the
+// driver reported it, or as the stroke stage shaped it.
+TEST(ToolSession, StrokeLogReplaysBlockByBlock) {
+    struct Case {
+        bool shaped;
+        std::vector<uint32_t> pressures;
+    };
+    const Case cases[] = {
+        {false, {300, 500, 0, 0, 660, 0, 0}},
+        {true, {250, 480, 0, 0, 610, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::wstring input = folder.write(L"stroke.log", std::string(strokeLog, sizeof strokeLog - 1));
+        std::vector<std::wstring> args = {L"--strokes", input, L"--size", L"1000x1000", L"--fast"};
+        if (c.shaped) args.push_back(L"--shaped");
+        Session s = playIntoProbe(folder, args);
+        ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+        ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+        for (int line : {7, 9, 10, 11, 15})
+            EXPECT_NE(s.simulator.output.find("stroke.log:" + std::to_string(line) + ":"), std::string::npos)
+                << "line " << line << "\n" << s.simulator.output;
+        EXPECT_EQ(valueAfter(s.simulator.output, "bad-lines"), 5);
+        EXPECT_NE(s.simulator.output.find("announces 5 points but holds 2"), std::string::npos) << s.simulator.output;
+        ProbeRecord record(s.csv);
+        std::vector<uint32_t> pressures;
+        for (const Packet& p : record.packets) pressures.push_back(p.pressure);
+        EXPECT_EQ(pressures, c.pressures) << "shaped " << c.shaped;
+        ASSERT_EQ(record.packets.size(), 7u);
+        EXPECT_EQ(record.packets[0].x, 100);
+        EXPECT_EQ(record.packets[0].y, 800);
+        EXPECT_EQ(record.packets[4].x, 140);
+        EXPECT_EQ(record.count("WT_PROXIMITY", 0), 2u);
+    }
+}
+
+// Garbage, an endless line and a missing file: named, never a crash; with
+// nothing to play the simulator says so in its exit code.
+TEST(ToolSession, HostileInputNeverCrashesTheSimulator) {
+    ScratchFolder folder;
+    std::string garbage = std::string(100000, '9') + "\n,,,,,,,,,,,,\n-1,-1,-1,-1\n99999999999999999999999,1,1,1\n";
+    for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    std::wstring hostile = folder.write(L"hostile.csv", garbage);
+    struct Case {
+        std::vector<std::wstring> args;
+        DWORD exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{L"--csv", hostile}, 1, "reports=0"},
+        {{L"--strokes", hostile}, 1, "reports=0"},
+        {{L"--csv", folder.file(L"missing.csv")}, 2, "cannot read"},
+        {{L"--csv", hostile, L"--strokes", hostile}, 2, "not both"},
+        {{L"--rate", L"0"}, 2, "--rate must be"},
+        {{L"--size", L"100x"}, 2, "--size must be"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(L"wtdrivesim.exe", c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    ToolRun run = runTool(L"wtdrivesim.exe", {L"--csv", hostile});
+    EXPECT_NE(run.output.find("longer than 1024 characters"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("more bad lines not shown"), std::string::npos) << run.output;
+}
+
+// Without an application in the foreground the reports go nowhere, and the
+// simulator says so.
+TEST(ToolSession, SimulatorReportsWhenNoApplicationTakesTheReports) {
+    ToolRun run = runTool(L"wtdrivesim.exe", {L"--fast"});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(valueAfter(run.output, "none"), valueAfter(run.output, "reports")) << run.output;
+    EXPECT_NE(run.output.find("no application took the reports"), std::string::npos) << run.output;
+}
+
+// The ANSI calls open the context too; the probe stops at its packet count,
+// and without packets it ends by its duration with exit code 1.
+TEST(ToolSession, ProbeStopsAtItsPacketCountOrDuration) {
+    ScratchFolder folder;
+    Session s = playIntoProbe(folder, {L"--fast"}, {L"--ansi", L"--packets", L"100"});
+    EXPECT_EQ(s.probe.exitCode, 0u) << s.probe.output;
+    EXPECT_NE(s.probe.output.find("enough packets arrived"), std::string::npos) << s.probe.output;
+    EXPECT_GE(ProbeRecord(s.csv).packets.size(), 100u);
+
+    ToolRun idle = runTool(L"wtprobe.exe", {L"record", L"--duration", L"300", L"--csv", folder.file(L"idle.csv"),
+                                            L"--png", folder.file(L"idle.png")});
+    EXPECT_EQ(idle.exitCode, 1u) << idle.output;
+    EXPECT_NE(idle.output.find("received: packets=0"), std::string::npos) << idle.output;
+}
+
+// The info verb prints the description the driver handed over, in both
+// character sets.
+TEST(ToolSession, InfoVerbShowsTheDescribedTablet) {
+    ChildProcess simulator(L"wtdrivesim.exe", {L"--size", L"4000x3000", L"--pressure-levels", L"1024", L"--rate", L"150",
+                                               L"--wait-context", L"30000"});
+    ASSERT_FALSE(simulator.waitFor("waiting", 30000).empty());
+    for (const wchar_t* charset : {L"--dll", L"--ansi"}) {
+        std::vector<std::wstring> args = {L"info"};
+        if (std::wstring(charset) == L"--ansi") args.push_back(charset);
+        ToolRun run = runTool(L"wtprobe.exe", args);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        for (const char* expected : {"IFC_WINTABID           VORNA Wintab 1.1", "lcPktRate              150",
+                                     "lcInExt                4000, 3000, 0", "DVC_NAME               VORNA Tablet",
+                                     "DVC_NPRESSURE          0..1023", "DVC_PNPID              non-pluginplay",
+                                     "Pressure Stylus", "eraser"})
+            EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+        EXPECT_NE(run.output.find(args.size() == 2 ? "WTInfoA" : "WTInfoW"), std::string::npos);
+    }
+    simulator.terminate();
+}
+
+// Both tools take the library only by full path, and only this one.
+TEST(ToolSession, ToolsRefuseALibraryThatIsNotOurs) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring other = std::wstring(system) + L"\\kernel32.dll";
+    struct Case {
+        std::wstring program;
+        std::vector<std::wstring> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {L"wtdrivesim.exe", {L"--dll", other}, "is not this driver's library"},
+        {L"wtprobe.exe", {L"info", L"--dll", other}, "is not this driver's library"},
+        {L"wtdrivesim.exe", {L"--dll", L"wintab32.dll"}, "full path"},
+        {L"wtprobe.exe", {L"record", L"--dll", L"wintab32.dll"}, "full path"},
+        {L"wtprobe.exe", {L"draw"}, "unknown verb"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = runTool(c.program, c.args);
+        EXPECT_EQ(run.exitCode, 2u) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}

@@ -1,0 +1,165 @@
+// Loads and unloads wintab32.dll in a process that does not contain the
+// library itself, so every load runs the real entry point.
+//
+//   wtloader use [dll]            load, answer a few queries, unload
+//   wtloader load [dll]           load and unload, calling nothing
+//   wtloader cycle <n> [dll]      load and unload n times, then report what the
+//                                 process holds before and after
+// Without a path the DLL next to this program is used. One result per line.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using InfoFunction = UINT(WINAPI*)(UINT, UINT, LPVOID);
+
+LONG WINAPI hostFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
+
+std::wstring besideProgram(const wchar_t* fileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir + fileName;
+}
+
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Loads the library, asks it for its cursor count and unloads it; the count,
+// or -1 when the library did not load or does not answer.
+long useOnce(const std::wstring& dll) {
+    HMODULE module = LoadLibraryW(dll.c_str());
+    if (!module) return -1;
+    long cursors = -1;
+    auto info = reinterpret_cast<InfoFunction>(reinterpret_cast<void*>(GetProcAddress(module, "WTInfoW")));
+    if (info) {
+        UINT count = 0;
+        if (info(1, 5, &count) == 4) cursors = static_cast<long>(count);
+        wchar_t name[64];
+        info(100, 1, name);
+    }
+    FreeLibrary(module);
+    return cursors;
+}
+
+// Committed private memory of the process: every heap and every allocation
+// shows up here.
+unsigned long long committedPrivateBytes() {
+    unsigned long long total = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    const char* address = nullptr;
+    while (VirtualQuery(address, &mbi, sizeof mbi) == sizeof mbi) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
+        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+        if (next <= address) break;
+        address = next;
+    }
+    return total;
+}
+
+// Open handles of the process, found by asking for each possible value (the
+// count the system keeps is not available everywhere).
+DWORD openHandles() {
+    DWORD count = 0;
+    for (uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    }
+    return count;
+}
+
+// Thread-local storage slots still free: each load that takes one and keeps
+// it brings the process nearer to the end of them.
+DWORD freeTlsSlots() {
+    std::vector<DWORD> taken;
+    for (;;) {
+        DWORD slot = TlsAlloc();
+        if (slot == TLS_OUT_OF_INDEXES) break;
+        taken.push_back(slot);
+    }
+    for (DWORD slot : taken) TlsFree(slot);
+    return static_cast<DWORD>(taken.size());
+}
+
+struct Usage {
+    DWORD handles = 0;
+    DWORD tlsSlots = 0;
+    unsigned long long committed = 0;
+    unsigned long long privateUsage = 0;
+};
+
+Usage usage() {
+    Usage u;
+    u.handles = openHandles();
+    u.tlsSlots = freeTlsSlots();
+    u.committed = committedPrivateBytes();
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters))
+        u.privateUsage = counters.PrivateUsage;
+    return u;
+}
+
+int cycle(unsigned long cycles, const std::wstring& dll) {
+    LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(hostFilter);
+    (void)before;
+    // A few loads first, so that one-time costs of the process itself (the
+    // loader's and the run-time library's own tables) are paid before counting.
+    for (int i = 0; i < 20; ++i) useOnce(dll);
+    Usage start = usage();
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < cycles; ++i)
+        if (useOnce(dll) != 12) ++failures;
+    Usage end = usage();
+    LPTOP_LEVEL_EXCEPTION_FILTER now = SetUnhandledExceptionFilter(hostFilter);
+    say("cycles %lu failures %lu", cycles, failures);
+    say("handles %lu %lu", start.handles, end.handles);
+    say("tls %lu %lu", start.tlsSlots, end.tlsSlots);
+    say("committed %llu %llu", start.committed, end.committed);
+    say("private %llu %llu", start.privateUsage, end.privateUsage);
+    say("filter %s", now == hostFilter ? "host" : "moved");
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    std::wstring verb = argc > 1 ? argv[1] : L"";
+    if (verb == L"use") {
+        std::wstring dll = argc > 2 ? argv[2] : besideProgram(L"wintab32.dll");
+        say("pid %lu", GetCurrentProcessId());
+        long cursors = useOnce(dll);
+        say("works %ld", cursors);
+        say("unloaded");
+        return cursors == 12 ? 0 : 1;
+    }
+    if (verb == L"load") {
+        std::wstring dll = argc > 2 ? argv[2] : besideProgram(L"wintab32.dll");
+        say("pid %lu", GetCurrentProcessId());
+        HMODULE module = LoadLibraryW(dll.c_str());
+        say(module ? "loaded" : "not loaded");
+        if (module) FreeLibrary(module);
+        say("unloaded");
+        return module ? 0 : 1;
+    }
+    if (verb == L"cycle" && argc > 2) {
+        std::wstring dll = argc > 3 ? argv[3] : besideProgram(L"wintab32.dll");
+        return cycle(std::wcstoul(argv[2], nullptr, 10), dll);
+    }
+    std::fprintf(stderr, "usage: wtloader use|load [dll] | wtloader cycle <n> [dll]\n");
+    return 64;
+}

@@ -1,0 +1,390 @@
+// The stress run: five real processes (one driver, four applications) use
+// the library at once for a given time while this controller terminates
+// them at random moments, also while they hold a shared lock, makes them
+// crash inside locked operations, restarts them, checks the shared regions
+// under their locks and watches for processes that stop making progress.
+//
+//   wtstress [--seconds N] [--seed S]
+//
+// It ends with one line
+//   summary: operations=.. faults=.. hangs=.. torn=.. violations=.. unexpected-exits=..
+// and exits with 0 when hangs, torn packets, violations and unexpected
+// exits are all 0.
+#include "stress/StressShared.h"
+
+#include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace WT::stress;
+
+namespace {
+
+constexpr ULONGLONG hangAfterMs = 5000;
+
+struct Worker {
+    WT::UniqueHandle process;
+    DWORD id = 0;
+    bool faultPending = false;  // the next exit is one we caused
+    bool commanded = false;     // ... by a command it may yet decline
+    unsigned* faultCount = nullptr;  // counted once the process has ended
+    ULONGLONG restartAt = 0;
+    uint32_t lastProgress = 0;
+    ULONGLONG progressAt = 0;
+};
+
+struct Totals {
+    unsigned terminated = 0, killedHolding = 0, crashedInLock = 0, crashedInCopy = 0, restarts = 0;
+    unsigned hangs = 0, violations = 0, torn = 0, unexpectedExits = 0, checks = 0, slotsChecked = 0;
+    unsigned faults() const { return terminated + killedHolding + crashedInLock + crashedInCopy; }
+};
+
+Control* control = nullptr;
+Worker workers[slotCount];
+Totals totals;
+std::mt19937 rng;
+unsigned notes = 0;
+
+void report(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+void report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void violation(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+void violation(const char* format, ...) {
+    totals.violations += 1;
+    if (++notes > 20) return;
+    char text[400];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    report("invariant violation: %s", text);
+}
+
+std::wstring besideMe(const wchar_t* file) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir + file;
+}
+
+bool alive(const Worker& w) { return w.process && WaitForSingleObject(w.process.get(), 0) == WAIT_TIMEOUT; }
+
+void start(int slot) {
+    Worker& w = workers[slot];
+    Slot& s = control->slots[slot];
+    s.processId = 0;
+    s.ready = 0;
+    s.command = commandNone;
+    s.holding = 0;
+    std::wstring path = besideMe(L"wtstressworker.exe");
+    std::wstring line = L"\"" + path + L"\" " + (slot == 0 ? L"driver " : L"app ") + std::to_wstring(slot) + L" " +
+                        std::to_wstring(rng());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        report("cannot start %ls", path.c_str());
+        w.restartAt = GetTickCount64() + 500;
+        return;
+    }
+    CloseHandle(info.hThread);
+    w.process.reset(info.hProcess);
+    w.id = info.dwProcessId;
+    s.processId = info.dwProcessId;
+    w.faultPending = false;
+    w.commanded = false;
+    w.faultCount = nullptr;
+    w.restartAt = 0;
+    w.lastProgress = s.progress;
+    w.progressAt = GetTickCount64();
+}
+
+const char* lockHolderName(uint32_t holder) {
+    static char text[64];
+    if (holder == 0) return "free";
+    for (int i = 0; i < slotCount; ++i)
+        if (workers[i].id == holder) {
+            std::snprintf(text, sizeof text, "worker %d (%u)", i, holder);
+            return text;
+        }
+    std::snprintf(text, sizeof text, "process %u", holder);
+    return text;
+}
+
+// ------------------------------------------------------------- invariants
+
+uint32_t lastHandleSeen = 0;
+
+void checkTable() {
+    ContextRegion* region = ctxManager.region();
+    if (!region) return;
+    // Through the library's own table lock: if a holder died, the checker
+    // may be the one that takes the lock over, and then the one that repairs.
+    ContextRegion copy;
+    ctxManager.withTable([&](ContextRegion& table) { std::memcpy(&copy, &table, sizeof copy); });
+    totals.checks += 1;
+    if (copy.lastHandle < lastHandleSeen) violation("lastHandle went back from %u to %u", lastHandleSeen, copy.lastHandle);
+    lastHandleSeen = copy.lastHandle;
+    std::set<uint32_t> handles;
+    std::vector<uint32_t> orders;
+    for (int i = 0; i < contextTableSize; ++i) {
+        const ContextRecord& r = copy.table[i];
+        if (r.slotIndex != static_cast<uint32_t>(i)) violation("record %d has slot index %u", i, r.slotIndex);
+        if (r.handle == 0) {
+            if (r.overlapOrder != 3 || r.ownerProcessId != 0 || r.ownerWindow != 0)
+                violation("free record %d not reset (order %u, owner %u)", i, r.overlapOrder, r.ownerProcessId);
+            continue;
+        }
+        if (!handles.insert(r.handle).second) violation("handle %u twice in the table", r.handle);
+        if (r.handle > copy.lastHandle) violation("handle %u beyond lastHandle %u", r.handle, copy.lastHandle);
+        if (r.packetSize != layoutSize(r.logContext.lcPktData))
+            violation("record %d: packet size %u for pktData %#x", i, r.packetSize, r.logContext.lcPktData);
+        orders.push_back(r.overlapOrder);
+    }
+    std::vector<bool> seen(orders.size(), false);
+    for (uint32_t order : orders) {
+        if (order >= orders.size() || seen[order]) {
+            std::string all;
+            for (int i = 0; i < contextTableSize; ++i)
+                all += " " + std::to_string(copy.table[i].handle) + "@" + std::to_string(copy.table[i].overlapOrder);
+            violation("overlap orders are not 0..%u:%s", static_cast<unsigned>(orders.size() - 1), all.c_str());
+            break;
+        }
+        seen[order] = true;
+    }
+}
+
+void checkRing() {
+    RingRegion* region = loopArray.region();
+    if (!region) return;
+    static RingRegion copy;
+    {
+        LockGuard lock(loopArray.ringLock());
+        std::memcpy(&copy, region, sizeof copy);
+    }
+    const uint32_t w = copy.writeCounter, r = copy.readCounter;
+    if (w <= r || w - r - 1 > ringMaxQueued) {
+        violation("ring counters write %u read %u (%u queued)", w, r, w - r - 1);
+        return;
+    }
+    for (uint32_t serial = r + 1; serial < w; ++serial) {
+        const PacketSlot& slot = copy.slots[serial % ringSlotCount];
+        totals.slotsChecked += 1;
+        if (slot.pkSerialNumber != serial) {
+            violation("queued serial %u sits in a slot holding serial %u", serial, slot.pkSerialNumber);
+            return;
+        }
+        std::string fault = packetFault(fromSlot(slot));
+        if (!fault.empty()) {
+            totals.torn += 1;
+            if (++notes <= 20) report("torn packet in the ring at serial %u: %s", serial, fault.c_str());
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ faults
+
+void injectFault() {
+    std::vector<int> candidates;
+    for (int i = 0; i < slotCount; ++i)
+        if (alive(workers[i]) && control->slots[i].ready && !workers[i].faultPending) candidates.push_back(i);
+    if (candidates.empty()) return;
+    const int victim = candidates[rng() % candidates.size()];
+    Worker& w = workers[victim];
+    Slot& s = control->slots[victim];
+    const unsigned kind = rng() % 6;
+    w.faultPending = true;
+    if (kind == 0) {
+        TerminateProcess(w.process.get(), 0xDEAD);
+        w.faultCount = &totals.terminated;
+        return;
+    }
+    if (kind == 1 || kind == 2) {
+        // Caught in the act: the word holds the victim's id as it is killed.
+        volatile uint32_t* words[] = {&ctxManager.region()->tableLock, &loopArray.region()->ringLock};
+        ULONGLONG until = GetTickCount64() + 300;
+        while (GetTickCount64() < until) {
+            for (auto* word : words) {
+                if (*word == w.id) {
+                    TerminateProcess(w.process.get(), 0xDEAD);
+                    w.faultCount = &totals.killedHolding;
+                    return;
+                }
+            }
+        }
+        // Not caught: have it take a lock and kill it there.
+        s.command = kind == 1 ? commandHoldTable : commandHoldRing;
+        ULONGLONG deadline = GetTickCount64() + 3000;
+        while (!s.holding && alive(w) && GetTickCount64() < deadline && s.command != commandNone) Sleep(1);
+        TerminateProcess(w.process.get(), 0xDEAD);
+        w.faultCount = s.holding ? &totals.killedHolding : &totals.terminated;
+        return;
+    }
+    w.commanded = true;
+    if (kind == 3 && victim != 0) {
+        s.command = commandCrashInCopy;
+        w.faultCount = &totals.crashedInCopy;
+        return;
+    }
+    s.command = (rng() & 1) ? commandCrashTable : commandCrashRing;
+    w.faultCount = &totals.crashedInLock;
+}
+
+// ---------------------------------------------------------------- watching
+
+void watch(int slot, ULONGLONG now, bool stopping) {
+    Worker& w = workers[slot];
+    Slot& s = control->slots[slot];
+    if (!w.process) {
+        if (!stopping && w.restartAt && now >= w.restartAt) {
+            start(slot);
+            totals.restarts += 1;
+        }
+        return;
+    }
+    if (!alive(w)) {
+        DWORD code = 0;
+        GetExitCodeProcess(w.process.get(), &code);
+        if (!w.faultPending && !(stopping && code == 0)) {
+            totals.unexpectedExits += 1;
+            report("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
+        }
+        if (w.faultPending && s.command == commandCrashInCopy && code != 0xC0000005)
+            report("worker %d ended with %#lx, not by the crash it was asked for", slot, code);
+        if (w.faultPending && w.faultCount) *w.faultCount += 1;
+        w.process.reset();
+        w.restartAt = now + 20 + rng() % 300;
+        return;
+    }
+    // A lock it could not take in time: the command was given up.
+    if (w.commanded && s.command == commandNone && !s.holding) {
+        w.faultPending = w.commanded = false;
+        w.faultCount = nullptr;
+    }
+    if (s.progress != w.lastProgress) {
+        w.lastProgress = s.progress;
+        w.progressAt = now;
+        return;
+    }
+    // Starting up, or holding a lock on our request, is not a hang.
+    if (!s.ready || s.holding) {
+        w.progressAt = now;
+        return;
+    }
+    if (now - w.progressAt >= hangAfterMs) {
+        totals.hangs += 1;
+        report("hang: worker %d (%lu) made no progress for %llu ms while doing %u; table lock %s, ring lock %s", slot,
+               w.id, now - w.progressAt, s.operation, lockHolderName(ctxManager.region()->tableLock),
+               lockHolderName(loopArray.region()->ringLock));
+        w.faultPending = true;
+        TerminateProcess(w.process.get(), 0xDEAD);
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    unsigned seconds = 20;
+    uint32_t seed = GetTickCount();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::wstring option = argv[i];
+        if (option == L"--seconds") seconds = static_cast<unsigned>(std::wcstoul(argv[i + 1], nullptr, 10));
+        else if (option == L"--seed") seed = static_cast<uint32_t>(std::wcstoul(argv[i + 1], nullptr, 0));
+    }
+    rng.seed(seed);
+    report("stress: %u s, seed %u, 1 driver and %d applications", seconds, seed, slotCount - 1);
+    if (!ctxManager.mapped() || !loopArray.mapped()) {
+        report("the shared regions are not mapped");
+        return 2;
+    }
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control),
+                                        controlRegionName);
+    if (!mapping) return 2;
+    WT::UniqueHandle controlMapping(mapping);
+    control = static_cast<Control*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    if (!control) return 2;
+    std::memset(control, 0, sizeof *control);
+
+    for (int i = 0; i < slotCount; ++i) start(i);
+    const ULONGLONG begin = GetTickCount64();
+    const ULONGLONG end = begin + seconds * 1000ull;
+    ULONGLONG nextFault = begin + 1000 + rng() % 1000, nextStatus = begin + 5000;
+    for (ULONGLONG now = begin; now < end; now = GetTickCount64()) {
+        for (int i = 0; i < slotCount; ++i) watch(i, now, false);
+        checkTable();
+        checkRing();
+        if (now >= nextFault) {
+            injectFault();
+            nextFault = now + 200 + rng() % 800;
+        }
+        if (now >= nextStatus) {
+            unsigned operations = 0;
+            for (const Slot& s : control->slots) operations += s.operations;
+            report("%llu s: operations %u, faults %u", (now - begin) / 1000, operations, totals.faults());
+            nextStatus = now + 5000;
+        }
+        Sleep(2);
+    }
+
+    // Everybody ends cleanly; one that cannot is stuck.
+    control->stop = 1;
+    ULONGLONG stopBy = GetTickCount64() + hangAfterMs;
+    for (;;) {
+        bool any = false;
+        for (int i = 0; i < slotCount; ++i) {
+            watch(i, GetTickCount64(), true);
+            any = any || workers[i].process;
+        }
+        if (!any) break;
+        if (GetTickCount64() >= stopBy) {
+            for (int i = 0; i < slotCount; ++i) {
+                if (!alive(workers[i])) continue;
+                totals.hangs += 1;
+                report("hang: worker %d (%lu) did not stop, doing %u", i, workers[i].id, control->slots[i].operation);
+                workers[i].faultPending = true;
+                TerminateProcess(workers[i].process.get(), 0xDEAD);
+                WaitForSingleObject(workers[i].process.get(), 5000);
+            }
+            break;
+        }
+        Sleep(5);
+    }
+    checkTable();
+    checkRing();
+
+    unsigned operations = 0, packets = 0;
+    for (const Slot& s : control->slots) {
+        operations += s.operations;
+        packets += s.packets;
+        totals.torn += s.torn;
+        totals.violations += s.violations;
+    }
+    report("operations %u, packets checked %u (and %u queued slots), invariant checks %u", operations, packets,
+           totals.slotsChecked, totals.checks);
+    report("faults %u: terminated %u, killed holding a lock %u, crashed in a lock %u, crashed copying packets %u; "
+           "restarts %u",
+           totals.faults(), totals.terminated, totals.killedHolding, totals.crashedInLock, totals.crashedInCopy,
+           totals.restarts);
+    report("summary: operations=%u faults=%u hangs=%u torn=%u violations=%u unexpected-exits=%u", operations,
+           totals.faults(), totals.hangs, totals.torn, totals.violations, totals.unexpectedExits);
+    const bool clean = totals.hangs == 0 && totals.torn == 0 && totals.violations == 0 && totals.unexpectedExits == 0;
+    return clean ? 0 : 1;
+}

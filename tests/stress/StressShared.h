@@ -1,0 +1,184 @@
+// What the stress controller and its workers share: the control region they
+// talk through, the pattern the driver puts into every pen report, and the
+// check that a packet read back still carries one report whole.
+#pragma once
+
+#include "delivery/PacketSlot.h"
+#include "shared/PenReport.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace WT {
+namespace stress {
+
+// Slot 0 is the driver, 1..4 the applications.
+constexpr int slotCount = 5;
+constexpr const wchar_t* controlRegionName = L"WTStress_Control";
+
+enum Command : uint32_t {
+    commandNone = 0,
+    commandHoldTable,    // take the table lock and keep it until killed
+    commandHoldRing,     // the same with the ring lock
+    commandCrashTable,   // take the table lock and crash
+    commandCrashRing,    // take the ring lock and crash
+    commandCrashInCopy,  // crash inside the library while it copies packets
+};
+
+struct Slot {
+    volatile uint32_t processId;
+    volatile uint32_t ready;      // set once the library is loaded and set up
+    volatile uint32_t progress;   // moves on with every operation
+    volatile uint32_t command;    // a fault the controller asks for
+    volatile uint32_t holding;    // 1 while a fault holds a lock
+    volatile uint32_t operation;  // what the worker is doing now (for hang reports)
+    volatile uint32_t operations;
+    volatile uint32_t packets;    // packets checked
+    volatile uint32_t torn;
+    volatile uint32_t violations;
+};
+
+struct Control {
+    volatile uint32_t stop;
+    Slot slots[slotCount];
+};
+
+// The pattern: the driver's own report number k (24 bits) is x; everything
+// else in the report is derived from k, so a packet whose fields come from
+// two different reports, or from none, fails the check.
+constexpr int32_t extent = 1 << 24;
+constexpr uint32_t deviceId = 0x53545253;  // no stroke algorithm is set up for it
+
+inline uint32_t mix(uint32_t k) {
+    k ^= k >> 16;
+    k *= 0x7FEB352Du;
+    k ^= k >> 15;
+    k *= 0x846CA68Bu;
+    k ^= k >> 16;
+    return k;
+}
+
+struct Expected {
+    int32_t x, y;
+    uint32_t pressure, buttons, cursor;
+    int8_t tiltX, tiltY;
+    int32_t azimuth, altitude;
+};
+
+inline Expected expectedFor(uint32_t k) {
+    k &= extent - 1;
+    const uint32_t h = mix(k);
+    Expected e{};
+    e.x = static_cast<int32_t>(k);
+    e.y = static_cast<int32_t>(h & (extent - 1));
+    e.pressure = 1 + (h >> 8) % 1000;
+    e.buttons = (h >> 19) & 0xFF;
+    e.cursor = 1 + (k >> 6) % 3;
+    e.tiltX = static_cast<int8_t>(static_cast<int>((h >> 3) % 121) - 60);
+    e.tiltY = static_cast<int8_t>(static_cast<int>((h >> 11) % 121) - 60);
+    const double tx = e.tiltX, ty = e.tiltY;
+    e.altitude = static_cast<int32_t>(std::trunc(90.0 - std::sqrt(tx * tx + ty * ty))) * 10;
+    e.azimuth = static_cast<int32_t>(std::trunc(std::atan2(-tx, -ty) * 1800.0 / 3.14159 + 1800.0));
+    return e;
+}
+
+inline PenReport reportFor(uint32_t k) {
+    const Expected e = expectedFor(k);
+    PenReport r{};
+    r.x = static_cast<uint32_t>(e.x);
+    r.y = static_cast<uint32_t>(e.y);
+    r.carried8 = k;
+    r.carried12 = ~k;
+    r.pressure = e.pressure;
+    r.tiltX = e.tiltX;
+    r.tiltY = e.tiltY;
+    r.buttons = static_cast<uint8_t>(e.buttons);
+    return r;
+}
+
+// A packet as read back: the fields its layout carried.
+struct ReadPacket {
+    PacketSlot fields{};
+    uint32_t present = 0;  // PK_ bits
+};
+
+constexpr uint32_t bitX = 0x0080, bitSerial = 0x0010;
+
+// Bytes of one packet for lcPktData, written here again so the test does
+// not lean on the library's own count.
+inline uint32_t layoutSize(uint32_t pktData) {
+    uint32_t size = 0;
+    for (uint32_t bit = 1; bit <= 0x0800; bit <<= 1)
+        if (pktData & bit) size += 4;
+    if (pktData & 0x1000) size += 12;
+    if (pktData & 0x2000) size += 12;
+    return size;
+}
+
+inline ReadPacket parsePacket(uint32_t pktData, const unsigned char* p) {
+    ReadPacket out;
+    out.present = pktData & 0x3FFF;
+    auto* words = reinterpret_cast<uint32_t*>(&out.fields);
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (!(pktData & (1u << i))) continue;
+        std::memcpy(&words[i], p + at, 4);
+        at += 4;
+    }
+    if (pktData & 0x1000) {
+        std::memcpy(&words[12], p + at, 12);
+        at += 12;
+    }
+    if (pktData & 0x2000) std::memcpy(&words[15], p + at, 12);
+    return out;
+}
+
+// Empty when the packet is one report of the pattern, whole; else what is off.
+inline std::string packetFault(const ReadPacket& r) {
+    const PacketSlot& p = r.fields;
+    auto has = [&](uint32_t bit) { return (r.present & bit) != 0; };
+    if (!has(bitX)) return {};
+    if (p.pkX < 0 || p.pkX >= extent) return "x outside the pattern";
+    const Expected e = expectedFor(static_cast<uint32_t>(p.pkX));
+    char text[160];
+    auto fault = [&](const char* what, long long got, long long want) {
+        std::snprintf(text, sizeof text, "%s %lld, expected %lld (report %d)", what, got, want, p.pkX);
+        return std::string(text);
+    };
+    if (has(0x0001) && p.pkContext == 0) return "context 0";
+    if (has(0x0002) && p.pkStatus != 0) return fault("status", p.pkStatus, 0);
+    if (has(0x0008) && p.pkChanged != 0x15D4) return fault("changed", p.pkChanged, 0x15D4);
+    if (has(0x0020) && p.pkCursor != e.cursor) return fault("cursor", p.pkCursor, e.cursor);
+    if (has(0x0040) && p.pkButtons != e.buttons) return fault("buttons", p.pkButtons, e.buttons);
+    if (has(0x0100) && p.pkY != e.y) return fault("y", p.pkY, e.y);
+    if (has(0x0200) && p.pkZ != 0) return fault("z", p.pkZ, 0);
+    // The time-out repeats the last report with pressure 0.
+    if (has(0x0400) && p.pkNormalPressure != 0 && p.pkNormalPressure != e.pressure)
+        return fault("pressure", p.pkNormalPressure, e.pressure);
+    if (has(0x0800) && p.pkTangentPressure != 0 && p.pkTangentPressure != e.pressure)
+        return fault("tangent pressure", p.pkTangentPressure, e.pressure);
+    if (has(0x0400) && has(0x0800) && p.pkNormalPressure != p.pkTangentPressure)
+        return fault("tangent pressure", p.pkTangentPressure, p.pkNormalPressure);
+    if (has(0x1000)) {
+        if (p.orAzimuth != e.azimuth) return fault("azimuth", p.orAzimuth, e.azimuth);
+        if (p.orAltitude != e.altitude) return fault("altitude", p.orAltitude, e.altitude);
+        if (p.orTwist != 0) return fault("twist", p.orTwist, 0);
+    }
+    if (has(0x2000) && (p.roPitch != 0 || p.roRoll != 0 || p.roYaw != 0)) return "rotation not 0";
+    return {};
+}
+
+inline ReadPacket fromSlot(const PacketSlot& slot) {
+    ReadPacket r;
+    r.fields = slot;
+    r.present = 0x3FFF;
+    return r;
+}
+
+} // namespace stress
+} // namespace WT
