@@ -133,10 +133,13 @@ ContextRecord* CtxManager::getContextByWnd(HWND window) {
     GetWindowThreadProcessId(window, &processId);
     uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     TableLock lock(*this);
+    // The window's own context first: a program with a context per window
+    // wants the pen in the window in front, not in its first one.
+    ContextRecord* ofProcess = nullptr;
     for (auto& record : region_->table) {
         if (record.handle == 0) continue;
-        if (static_cast<uint32_t>(record.ownerWindow) == low || (processId != 0 && record.ownerProcessId == processId))
-            return &record;
+        if (static_cast<uint32_t>(record.ownerWindow) == low) return &record;
+        if (!ofProcess && processId != 0 && record.ownerProcessId == processId) ofProcess = &record;
     }
-    return nullptr;
+    return ofProcess;
 }
