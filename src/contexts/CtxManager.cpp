@@ -129,14 +129,23 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
 ContextRecord* CtxManager::getContextByWnd(HWND window) {
     PerformanceScope scope("CtxManager::getContextByWnd()");
     if (!region_) return nullptr;
+    const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    // The window's own context first: a program with a context per window
+    // wants the pen in the window in front, not in its first one. Only when
+    // the window has none is its process asked for, which costs a round trip
+    // to the window server on every report.
+    {
+        TableLock lock(*this);
+        for (auto& record : region_->table)
+            if (record.handle != 0 && static_cast<uint32_t>(record.ownerWindow) == low) return &record;
+    }
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    if (processId == 0) return nullptr;
     TableLock lock(*this);
     for (auto& record : region_->table) {
         if (record.handle == 0) continue;
-        if (static_cast<uint32_t>(record.ownerWindow) == low || (processId != 0 && record.ownerProcessId == processId))
-            return &record;
+        if (static_cast<uint32_t>(record.ownerWindow) == low || record.ownerProcessId == processId) return &record;
     }
     return nullptr;
 }
