@@ -84,7 +84,10 @@ TEST(CrossWidthLayout, CopiedFieldsLandWhereThisWidthsCompilerPutsThem) {
     FullPacket full;
     std::memset(&full, 0xEE, sizeof full);
     unsigned char* end = copyWTPACKET(fullPacketData, reinterpret_cast<unsigned char*>(&full), slot);
-    EXPECT_EQ(end, reinterpret_cast<unsigned char*>(&full) + offsetof(FullPacket, roYaw) + 4);
+    EXPECT_EQ(end, reinterpret_cast<unsigned char*>(&full) + sizeof full) << "the whole record";
+    // A 64-bit record's padding is written too, with zeros.
+    for (size_t i = offsetof(FullPacket, roYaw) + 4; i < sizeof full; ++i)
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(&full)[i], 0) << "byte " << i;
     EXPECT_EQ(handleValue(full.pkContext), 0xA0000000u) << "the stored handle, zero-extended";
     EXPECT_EQ(full.pkStatus, 0xA0000001u);
     EXPECT_EQ(full.pkSerialNumber, 0xA0000004u);
@@ -95,7 +98,8 @@ TEST(CrossWidthLayout, CopiedFieldsLandWhereThisWidthsCompilerPutsThem) {
 
     DefaultPacket packet;
     std::memset(&packet, 0xEE, sizeof packet);
-    copyWTPACKET(defaultPacketData, reinterpret_cast<unsigned char*>(&packet), slot);
+    end = copyWTPACKET(defaultPacketData, reinterpret_cast<unsigned char*>(&packet), slot);
+    EXPECT_EQ(end, reinterpret_cast<unsigned char*>(&packet) + sizeof packet);
     EXPECT_EQ(handleValue(packet.pkContext), 0xA0000000u);
     EXPECT_EQ(packet.pkTime, 0xA0000002u);
     EXPECT_EQ(packet.pkSerialNumber, 0xA0000004u);

@@ -45,6 +45,8 @@ TEST(PacketConversion, CopyWritesTheAskedFieldsInBitOrderAndNothingMore) {
             // A 64-bit process's handle is 8 bytes: the stored one, zero-extended.
             if (i == 0 && sizeof(HCTX) == 8) expected.push_back(0);
         }
+        // Such a record is then padded to a multiple of 8, with zeros.
+        if (sizeof(HCTX) == 8 && (mask & PK_CONTEXT) && expected.size() % 2) expected.push_back(0);
         const size_t size = expected.size() * 4;
         EXPECT_EQ(packetSizeOf(mask), storedWords * 4);
 

@@ -85,6 +85,11 @@ PacketLayout::PacketLayout(uint32_t pktData) {
             runs_[runCount_++] = Run{f.offset, static_cast<uint8_t>(size_), f.size};
         size_ += f.size;
     }
+    // The record as a 64-bit program's compiler lays it out, padding zeroed.
+    if (wideHandle_) {
+        padding_ = static_cast<uint8_t>(nativePacketSizeOf(pktData) - size_);
+        size_ += padding_;
+    }
 }
 
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
@@ -92,6 +97,7 @@ void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) cons
     if (wideHandle_) storeHandle(destination, source);
     for (uint32_t r = 0; r < runCount_; ++r)
         std::memcpy(destination + runs_[r].to, source + runs_[r].from, runs_[r].length);
+    if (padding_) std::memset(destination + size_ - padding_, 0, padding_);
 }
 
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {

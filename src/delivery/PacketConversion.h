@@ -26,7 +26,8 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot);
 class PacketLayout {
 public:
     explicit PacketLayout(uint32_t pktData);
-    // Bytes of the fields of one packet (the stride may add padding).
+    // Bytes of one packet: its fields, and in a 64-bit process with a handle
+    // the zeros that pad the record to a multiple of 8.
     uint32_t size() const { return size_; }
     // Every field with a 32-bit handle: a packet is the slot as it is stored.
     bool whole() const { return !wideHandle_ && size_ == sizeof(PacketSlot); }
@@ -56,6 +57,7 @@ public:
                 }
             }
         }
+        if (padding_) __builtin_memset(destination + size_ - padding_, 0, padding_);
     }
 
 private:
@@ -74,10 +76,12 @@ private:
     uint32_t size_ = 0;
     uint32_t runCount_ = 0;
     bool wideHandle_ = false;
+    uint8_t padding_ = 0;
     Run runs_[7] = {};
 };
 
 // Writes the fields lcPktData asks for in this process's layout (nothing when
-// destination is null) and returns the address just past them.
+// destination is null) and returns the address just past them, and past the
+// padding of a 64-bit record.
 unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const PacketSlot& slot);
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot);

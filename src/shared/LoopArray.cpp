@@ -176,16 +176,14 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     uint32_t s = firstSlot % ringSlotCount;
     // The log switch is set once at attach. While it is off no packet needs
     // its log line, and each packet is copied inline.
-    if (!logOn && out) {
+    if (!logOn && out && stride == layout.size()) {
         const bool whole = layout.whole();
-        // A 64-bit record may end in padding, which stays as the caller left it.
-        const bool tight = stride == layout.size();
         const size_t end = count * stride;
         for (size_t at = 0; at < end; at += stride) {
             const PacketSlot& slot = slots[s];
             if (whole)
                 std::memcpy(out + at, &slot, sizeof slot);
-            else if (tight && at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
+            else if (at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
                 // The packets after it take the overrun, the next slot the overread.
                 layout.copyPadded(out + at, reinterpret_cast<const unsigned char*>(&slot));
             else

@@ -112,17 +112,24 @@ constexpr uint32_t bitX = 0x0080, bitSerial = 0x0010;
 // The handle's bytes in this process's packets: a 64-bit program's is 8.
 constexpr uint32_t handleBytes = sizeof(void*);
 
-// Bytes of one packet for lcPktData in this process's width, written here
-// again so the test does not lean on the library's own count. With a handle,
-// a 64-bit record is padded to a multiple of 8.
-inline uint32_t layoutSize(uint32_t pktData) {
-    uint32_t size = (pktData & 0x0001) ? handleBytes : 0;
-    for (uint32_t bit = 2; bit <= 0x0800; bit <<= 1)
+// Bytes of one packet for lcPktData with a 32-bit handle, as the shared
+// record keeps it in every width; written here again so the test does not
+// lean on the library's own count.
+inline uint32_t storedSize(uint32_t pktData) {
+    uint32_t size = 0;
+    for (uint32_t bit = 1; bit <= 0x0800; bit <<= 1)
         if (pktData & bit) size += 4;
     if (pktData & 0x1000) size += 12;
     if (pktData & 0x2000) size += 12;
-    if (pktData & 0x0001) size = (size + handleBytes - 1) / handleBytes * handleBytes;
     return size;
+}
+
+// Bytes of one packet in this process's buffer: with a handle, a 64-bit
+// record has 4 more and is padded to a multiple of 8.
+inline uint32_t layoutSize(uint32_t pktData) {
+    if (!(pktData & 0x0001)) return storedSize(pktData);
+    const uint32_t size = storedSize(pktData) - 4 + handleBytes;
+    return (size + handleBytes - 1) / handleBytes * handleBytes;
 }
 
 inline ReadPacket parsePacket(uint32_t pktData, const unsigned char* p) {
