@@ -50,7 +50,7 @@ TEST(ToolSession, DefaultSessionArrivesInTheProbe) {
 
 // Good lines arrive exactly (y in Wintab's upward direction, the tip button
 // set by pressure, tilt as orientation); every bad line is named by number
-// and skipped.
+// and skipped, and the exit code tells that the input was not all good.
 TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
     ScratchFolder folder;
     static const char csvText[] =
@@ -73,7 +73,7 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
     // The text holds a zero byte: write the whole array.
     std::wstring input = folder.write(L"session.csv", std::string(csvText, sizeof csvText - 1));
     ToolSession s = playIntoProbe(folder, {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024"});
-    ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+    ASSERT_EQ(s.simulator.exitCode, 3u) << s.simulator.output;
     ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
     for (int line : {4, 5, 6, 7, 8, 10, 11, 12, 16})
         EXPECT_NE(s.simulator.output.find("session.csv:" + std::to_string(line) + ":"), std::string::npos)
@@ -151,7 +151,7 @@ TEST(ToolSession, StrokeLogReplaysBlockByBlock) {
         std::vector<std::wstring> args = {L"--strokes", input, L"--size", L"1000x1000", L"--fast"};
         if (c.shaped) args.push_back(L"--shaped");
         ToolSession s = playIntoProbe(folder, args);
-        ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+        ASSERT_EQ(s.simulator.exitCode, 3u) << s.simulator.output;
         ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
         for (int line : {7, 9, 10, 11, 15})
             EXPECT_NE(s.simulator.output.find("stroke.log:" + std::to_string(line) + ":"), std::string::npos)

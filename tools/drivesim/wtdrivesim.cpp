@@ -43,7 +43,9 @@ const wchar_t usage[] =
     L"  --fast                play as fast as possible instead of in real time\n"
     L"  --wait-context MS     first wait up to MS for a digitizing context in the foreground window\n"
     L"  --debug-out           switch the library's debug output on for processes started later\n"
-    L"  --quiet               no progress line\n";
+    L"  --quiet               no progress line\n"
+    L"Exit code 0 when it played reports, 1 when there were none, 2 for bad options or files,\n"
+    L"3 when it played the good lines of an input with bad ones.\n";
 
 std::atomic<bool> stopRequested{false};
 
@@ -275,5 +277,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("no application took the reports: no window with a Wintab context was in the foreground\n");
     std::fflush(stdout);
     if (!sentWritten) return 2;
-    return sent > 0 ? 0 : 1;
+    if (sent == 0) return 1;
+    // The good lines were played, but the input was not all good.
+    return session.badLines > 0 ? 3 : 0;
 }
