@@ -1,6 +1,8 @@
 // Verbs that drive the library for a long time and report what the process
 // holds before and after: a leak of a handle or of memory per call shows up
 // as a count that grows with the number of calls.
+#include "diag/Log.h"
+#include "frame/TextUtil.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
 #include "info/TabletInfo.h"
@@ -181,6 +183,18 @@ int putMany(const Args& args) {
     return 0;
 }
 
+// plain-log [text]: a plain Log writer of this process, switched on, writes
+// one line. Prints "log <opened> <file name>".
+int plainLogLine(const Args& args) {
+    Log log;
+    log.switchOn();
+    bool opened = log.openFile();
+    log.write(L"%s", args.empty() ? L"plain line" : args[0].c_str());
+    say("log %d %s", opened ? 1 : 0, toNarrow(Log::fileName()).c_str());
+    return 0;
+}
+
+const VerbRegistration plainLogVerb(L"plain-log", plainLogLine);
 const VerbRegistration drainAppVerb(L"drain-app", drainApp);
 const VerbRegistration putManyVerb(L"put-many", putMany);
 
