@@ -8,7 +8,7 @@ bash tools/build.sh
 
 export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
 # One persistent wineserver for the whole run keeps process starts cheap.
-wineserver -p
+wineserver -p 2>/dev/null || true  # already running is fine
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # The first process of a new prefix can be slow to end; let it happen here,
 # not inside a timed test discovery.

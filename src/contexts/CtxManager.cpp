@@ -108,6 +108,17 @@ int32_t CtxManager::getOverlapOrder(uint32_t handle) {
 
 bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     if (handle == 0 || !region_) return false;
+    // Applications poll with contexts that are not on top, and that answer
+    // needs no lock: a record keeps its handle until it is closed, so no
+    // record holding the handle, or one that holds it and is not on top, is
+    // what the locked look-up would have found a moment ago. A possible yes
+    // is confirmed under the lock.
+    for (auto& record : region_->table) {
+        if (*static_cast<const volatile uint32_t*>(&record.handle) != handle) continue;
+        if (*static_cast<const volatile uint32_t*>(&record.overlapOrder) == 0) break;
+        if (out) *out = &record;
+        return false;
+    }
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle);
     if (!record) return false;
@@ -118,14 +129,23 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
 ContextRecord* CtxManager::getContextByWnd(HWND window) {
     PerformanceScope scope("CtxManager::getContextByWnd()");
     if (!region_) return nullptr;
+    const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    // The window's own context first: a program with a context per window
+    // wants the pen in the window in front, not in its first one. Only when
+    // the window has none is its process asked for, which costs a round trip
+    // to the window server on every report.
+    {
+        TableLock lock(*this);
+        for (auto& record : region_->table)
+            if (record.handle != 0 && static_cast<uint32_t>(record.ownerWindow) == low) return &record;
+    }
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    if (processId == 0) return nullptr;
     TableLock lock(*this);
     for (auto& record : region_->table) {
         if (record.handle == 0) continue;
-        if (static_cast<uint32_t>(record.ownerWindow) == low || (processId != 0 && record.ownerProcessId == processId))
-            return &record;
+        if (static_cast<uint32_t>(record.ownerWindow) == low || record.ownerProcessId == processId) return &record;
     }
     return nullptr;
 }

@@ -50,39 +50,47 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
     if (context.saiVersion11 != 0 && slot.pkX < 0 && outOrgX < 0) slot.pkX = wrapped(static_cast<int64_t>(slot.pkX) - outOrgX);
 }
 
-unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
+PacketLayout::PacketLayout(uint32_t pktData) {
+    struct Field {
+        uint32_t bit;
+        uint8_t offset;
+        uint8_t size;
+    };
+    static constexpr Field fields[] = {
+        {PK_CONTEXT, 0, 4},  {PK_STATUS, 4, 4},         {PK_TIME, 8, 4},
+        {PK_CHANGED, 12, 4}, {PK_SERIAL_NUMBER, 16, 4}, {PK_CURSOR, 20, 4},
+        {PK_BUTTONS, 24, 4}, {PK_X, 28, 4},             {PK_Y, 32, 4},
+        {PK_Z, 36, 4},       {PK_NORMAL_PRESSURE, 40, 4}, {PK_TANGENT_PRESSURE, 44, 4},
+        {PK_ORIENTATION, 48, 12}, {PK_ROTATION, 60, 12},
+    };
+    for (const Field& f : fields) {
+        if (!(pktData & f.bit)) continue;
+        Run* last = runCount_ ? &runs_[runCount_ - 1] : nullptr;
+        if (last && last->from + last->length == f.offset)
+            last->length = static_cast<uint8_t>(last->length + f.size);
+        else
+            runs_[runCount_++] = Run{f.offset, static_cast<uint8_t>(size_), f.size};
+        size_ += f.size;
+    }
+}
+
+void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    for (uint32_t r = 0; r < runCount_; ++r)
+        std::memcpy(destination + runs_[r].to, source + runs_[r].from, runs_[r].length);
+}
+
+unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
     logDebug("copyWTPACKET(ctx=%u, serial=%u, status=%u, changed=%u, cursor=%u, x=%u, y=%u, np=%u, tp=%u, ori=(%d, %d, %d))",
              slot.pkContext, slot.pkSerialNumber, slot.pkStatus, slot.pkChanged, slot.pkCursor,
              static_cast<uint32_t>(slot.pkX), static_cast<uint32_t>(slot.pkY), slot.pkNormalPressure,
              slot.pkTangentPressure, slot.orAltitude, slot.orAzimuth, slot.orTwist);
-    struct Field {
-        uint32_t bit;
-        size_t offset;
-        size_t size;
-    };
-    static constexpr Field fields[] = {
-        {PK_CONTEXT, offsetof(PacketSlot, pkContext), 4},
-        {PK_STATUS, offsetof(PacketSlot, pkStatus), 4},
-        {PK_TIME, offsetof(PacketSlot, pkTime), 4},
-        {PK_CHANGED, offsetof(PacketSlot, pkChanged), 4},
-        {PK_SERIAL_NUMBER, offsetof(PacketSlot, pkSerialNumber), 4},
-        {PK_CURSOR, offsetof(PacketSlot, pkCursor), 4},
-        {PK_BUTTONS, offsetof(PacketSlot, pkButtons), 4},
-        {PK_X, offsetof(PacketSlot, pkX), 4},
-        {PK_Y, offsetof(PacketSlot, pkY), 4},
-        {PK_Z, offsetof(PacketSlot, pkZ), 4},
-        {PK_NORMAL_PRESSURE, offsetof(PacketSlot, pkNormalPressure), 4},
-        {PK_TANGENT_PRESSURE, offsetof(PacketSlot, pkTangentPressure), 4},
-        {PK_ORIENTATION, offsetof(PacketSlot, orAzimuth), 12},
-        {PK_ROTATION, offsetof(PacketSlot, roPitch), 12},
-    };
-    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     // A null destination still advances, so the caller learns the packet size.
-    uintptr_t advanced = 0;
-    for (const Field& f : fields) {
-        if (!(pktData & f.bit)) continue;
-        if (destination) std::memcpy(destination + advanced, source + f.offset, f.size);
-        advanced += f.size;
-    }
-    return destination ? destination + advanced : reinterpret_cast<unsigned char*>(advanced);
+    if (!destination) return reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(layout.size()));
+    layout.copy(destination, slot);
+    return destination + layout.size();
+}
+
+unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
+    return copyWTPACKET(PacketLayout(pktData), destination, slot);
 }

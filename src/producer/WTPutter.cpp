@@ -57,8 +57,9 @@ uint32_t WTPutter::cursorNumber() const {
 bool WTPutter::getContext() {
     PerformanceScope scope("WTPutter::getContext()");
     HWND foreground = GetForegroundWindow();
+    // The class name matters only when a proximity period opens, and
+    // produceData reads it then: a server round trip per report saved.
     if (foreground) {
-        GetClassNameW(foreground, className, 255);
         if (ContextRecord* record = ctxManager.getContextByWnd(foreground)) {
             if (record->overlapOrder != 0) {
                 ctxManager.setTop(record->handle);

@@ -28,6 +28,16 @@ uint64_t fileTimeNow() {
     return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
+// Spinning in place helps only when the holder runs on another processor.
+unsigned pauseSpins() {
+    static const unsigned spins = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwNumberOfProcessors > 1 ? 2048u : 0u;
+    }();
+    return spins;
+}
+
 // A holder is asked after for at most every this many milliseconds.
 constexpr ULONGLONG livenessInterval = 50;
 
@@ -51,12 +61,15 @@ bool spinUntilAcquired(LockWord* word, uint32_t me) {
                 return true;
         }
         // Pause first; then give the holder the CPU, which matters on one core.
-        if (spins < 128)
+        // Holders keep the lock for microseconds, but readers that poll take
+        // it again at once: a waiter that slept a whole tick would hardly
+        // ever get in, so it sleeps only once yielding has long failed.
+        if (spins < pauseSpins())
             YieldProcessor();
-        else if (spins < 1024)
+        else if (spins < 8192)
             SwitchToThread();
         else
-            Sleep(spins < 4096 ? 0 : 1);
+            Sleep(spins < 32768 ? 0 : 1);
     }
 }
 

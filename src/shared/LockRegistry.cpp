@@ -63,7 +63,8 @@ LONG WINAPI releaseHeldLocks(EXCEPTION_POINTERS* info) {
         entry = RegistryEntry{};
     }
     if (earlierFilter) return earlierFilter(info);
-    return EXCEPTION_EXECUTE_HANDLER;
+    // No filter before ours: the system goes on as if we had none.
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void installCrashFilter() {

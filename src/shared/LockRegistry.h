@@ -12,7 +12,8 @@ bool registerLock(LockWord* word);
 void unregisterLock(LockWord* word);
 
 // The unhandled-exception filter: frees every registered lock this process
-// holds, then hands the exception to the filter that was installed before.
+// holds, then hands the exception to the filter that was installed before
+// (with none, to the system's default handling).
 LONG WINAPI releaseHeldLocks(EXCEPTION_POINTERS* info);
 
 void installCrashFilter();

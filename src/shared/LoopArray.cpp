@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -150,16 +151,51 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     return serial;
 }
 
+namespace {
+
+// A packet whose cursor differs from the last one the context saw announces
+// the change.
+inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
+    const int32_t cursor = static_cast<int32_t>(slot.pkCursor);
+    if (cursor == context.lastCursor) return;
+    context.lastCursor = cursor;
+    PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
+                 static_cast<LPARAM>(context.handle));
+}
+
+} // namespace
+
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
-    for (uint32_t i = 0; i < count; ++i) {
-        const PacketSlot& slot = region_->slots[(firstSlot + i) % ringSlotCount];
-        copyWTPACKET(context.pktData, out ? out + static_cast<size_t>(i) * context.packetSize : nullptr, slot);
-        if (static_cast<int32_t>(slot.pkCursor) != context.lastCursor) {
-            context.lastCursor = static_cast<int32_t>(slot.pkCursor);
-            PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
-                         static_cast<LPARAM>(context.handle));
+    const PacketSlot* const slots = region_->slots;
+    // The layout is worked out once for the run, not field by field per packet.
+    const PacketLayout layout(context.pktData);
+    const size_t stride = context.packetSize;
+    uint32_t s = firstSlot % ringSlotCount;
+    // The log switch is set once at attach. While it is off no packet needs
+    // its log line, and each packet is copied inline.
+    if (!logOn && out && stride == layout.size()) {
+        const bool whole = layout.whole();
+        const size_t end = count * stride;
+        for (size_t at = 0; at < end; at += stride) {
+            const PacketSlot& slot = slots[s];
+            if (whole)
+                std::memcpy(out + at, &slot, sizeof slot);
+            else if (at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
+                // The packets after it take the overrun, the next slot the overread.
+                layout.copyPadded(out + at, reinterpret_cast<const unsigned char*>(&slot));
+            else
+                layout.copy(out + at, slot);
+            followCursor(context, slot);
+            s = s + 1 == ringSlotCount ? 0 : s + 1;
         }
+        return count;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const PacketSlot& slot = slots[s];
+        copyWTPACKET(layout, out ? out + i * stride : nullptr, slot);
+        followCursor(context, slot);
+        s = s + 1 == ringSlotCount ? 0 : s + 1;
     }
     return count;
 }

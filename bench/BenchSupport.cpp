@@ -1,0 +1,272 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+
+namespace {
+
+std::wstring programFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir;
+}
+
+template <class F>
+void take(HMODULE module, F& function, const char* name) {
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    if (!function) {
+        std::fprintf(stderr, "wtbench: the library has no %s\n", name);
+        std::exit(3);
+    }
+}
+
+} // namespace
+
+Library& Library::load() {
+    static Library lib;
+    if (lib.module) return lib;
+    wchar_t chosen[MAX_PATH] = {};
+    lib.path = GetEnvironmentVariableW(L"WTBENCH_DLL", chosen, MAX_PATH) ? chosen : programFolder() + L"wintab32.dll";
+    lib.module = LoadLibraryW(lib.path.c_str());
+    if (!lib.module) {
+        std::fprintf(stderr, "wtbench: cannot load %ls (error %lu)\n", lib.path.c_str(), GetLastError());
+        std::exit(2);
+    }
+    if (!GetProcAddress(lib.module, "qx_wintab_Init")) {
+        std::fprintf(stderr, "wtbench: %ls is not the driver's library (no qx_wintab_Init)\n", lib.path.c_str());
+        std::exit(3);
+    }
+    take(lib.module, lib.WTOpenW, "WTOpenW");
+    take(lib.module, lib.WTClose, "WTClose");
+    take(lib.module, lib.WTPacketsGet, "WTPacketsGet");
+    take(lib.module, lib.WTPacketsPeek, "WTPacketsPeek");
+    take(lib.module, lib.WTPacket, "WTPacket");
+    take(lib.module, lib.qx_wintab_Init, "qx_wintab_Init");
+    take(lib.module, lib.qx_wintab_Uninit, "qx_wintab_Uninit");
+    take(lib.module, lib.qx_wintab_Put, "qx_wintab_Put");
+    take(lib.module, lib.qx_wintab_OnTimeout, "qx_wintab_OnTimeout");
+    return lib;
+}
+
+void Driver::init(Library& lib) {
+    info.deviceId = 1;
+    info.maxX = 32767;
+    info.maxY = 32767;
+    info.maxPressure = 8191;
+    info.reportRate = 200;
+    uint32_t cursor = 1;
+    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
+    if (!lib.qx_wintab_Init(&info, cursorState)) {
+        std::fprintf(stderr, "wtbench: qx_wintab_Init failed\n");
+        std::exit(4);
+    }
+}
+
+PenReport report(uint32_t x, uint32_t y, uint32_t pressure) {
+    PenReport r{};
+    r.x = x;
+    r.y = y;
+    r.pressure = pressure;
+    r.tiltX = 10;
+    r.tiltY = -20;
+    r.buttons = pressure ? 1 : 0;
+    return r;
+}
+
+double tickFrequency() {
+    static double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    return frequency;
+}
+
+int64_t ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double seconds(int64_t t) { return static_cast<double>(t) / tickFrequency(); }
+
+void spinFor(double s) {
+    const int64_t end = ticks() + static_cast<int64_t>(s * tickFrequency());
+    while (ticks() < end) YieldProcessor();
+}
+
+Stats statsOf(std::vector<double> v) {
+    Stats s;
+    s.count = v.size();
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))]; };
+    s.median = at(0.5);
+    s.p10 = at(0.1);
+    s.p90 = at(0.9);
+    s.p99 = at(0.99);
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+}
+
+std::string format(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+std::string microseconds(const Stats& s, int d) {
+    return format("%.*f µs [%.*f–%.*f]", d, s.median * 1e6, d, s.p10 * 1e6, d, s.p90 * 1e6);
+}
+
+std::string nanoseconds(const Stats& s, int d) {
+    return format("%.*f ns [%.*f–%.*f]", d, s.median * 1e9, d, s.p10 * 1e9, d, s.p90 * 1e9);
+}
+
+Control& control() {
+    static Control* block = [] {
+        HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control),
+                                            L"WTBench_Control");
+        bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+        void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Control)) : nullptr;
+        if (!view) {
+            std::fprintf(stderr, "wtbench: cannot map the control block\n");
+            std::exit(5);
+        }
+        if (created) std::memset(view, 0, sizeof(Control));
+        return static_cast<Control*>(view);  // kept for the life of the process
+    }();
+    return *block;
+}
+
+Worker::Worker(const std::wstring& arguments) {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(exe) + L"\" " + arguments;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::fprintf(stderr, "wtbench: cannot start a worker (error %lu)\n", GetLastError());
+        std::exit(6);
+    }
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+}
+
+Worker::~Worker() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+    CloseHandle(process_);
+}
+
+bool Worker::wait(DWORD ms) { return WaitForSingleObject(process_, ms) == WAIT_OBJECT_0; }
+
+void Worker::kill() { TerminateProcess(process_, 1); }
+
+bool waitFlag(volatile LONG& flag, DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!flag) {
+        if (GetTickCount64() > end) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+HWND makeWindow(const wchar_t* title, bool messageOnly) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"WTBenchWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
+                             messageOnly ? HWND_MESSAGE : nullptr, nullptr, wc.hInstance, nullptr);
+    if (!messageOnly) ShowWindow(w, SW_SHOW);
+    return w;
+}
+
+void drainMessages() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+LOGCONTEXTW appContext(UINT pktData) {
+    LOGCONTEXTW lc{};
+    wcscpy(lc.lcName, L"bench context");
+    lc.lcMsgBase = WT_DEFBASE;
+    lc.lcPktData = pktData;
+    // A typical digitizing context: the tablet mapped onto a 1920 x 1080 screen.
+    lc.lcInExtX = 32767;
+    lc.lcInExtY = 32767;
+    lc.lcOutExtX = 1920;
+    lc.lcOutExtY = 1080;
+    return lc;
+}
+
+std::wstring SettingsOverride::path() {
+    return L"C:\\Vorna Tablet\\wintab32.ini";
+}
+
+SettingsOverride::SettingsOverride(const std::string& text) {
+    CreateDirectoryW(L"C:\\Vorna Tablet", nullptr);
+    if (FILE* f = _wfopen(path().c_str(), L"rb")) {
+        hadFile_ = true;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) saved_.append(buffer, n);
+        std::fclose(f);
+    }
+    if (FILE* f = _wfopen(path().c_str(), L"wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+void SettingsOverride::restore() {
+    if (restored_) return;
+    restored_ = true;
+    if (!hadFile_) {
+        DeleteFileW(path().c_str());
+        return;
+    }
+    if (FILE* f = _wfopen(path().c_str(), L"wb")) {
+        std::fwrite(saved_.data(), 1, saved_.size(), f);
+        std::fclose(f);
+    }
+}
+
+SettingsOverride::~SettingsOverride() { restore(); }
+
+namespace {
+std::vector<std::string> keptNotes;
+}
+
+void note(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    keptNotes.push_back(text);
+    std::fprintf(stderr, "  %s\n", text);
+    std::fflush(stderr);
+}
+
+const std::vector<std::string>& notes() { return keptNotes; }
+
+void resetControl() { std::memset(const_cast<Control*>(&control()), 0, sizeof(Control)); }
+
+} // namespace bench

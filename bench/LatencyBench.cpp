@@ -1,0 +1,97 @@
+// A put in the driver process until the packet is read in the application
+// process, against a bare PostMessageW round trip between the same two.
+#include "BenchSupport.h"
+
+namespace bench {
+
+namespace {
+
+// Waits for the application's answer; its lParam.
+LPARAM waitReply() {
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (m.message == msgReply) return m.lParam;
+        DispatchMessageW(&m);
+    }
+    return -1;
+}
+
+} // namespace
+
+std::vector<Row> benchLatency(Library& lib) {
+    note("latency: put -> read in the application, against a PostMessageW round trip");
+    resetControl();
+    Control& c = control();
+    HWND driverWindow = makeWindow(L"bench driver", true);
+    c.driverWindow = static_cast<LONG>(reinterpret_cast<intptr_t>(driverWindow));
+    c.role[0] = roleEcho;
+    Worker app(L"worker-app 0 1 16383 0");
+    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
+        note("latency: the application did not open its context");
+        return {};
+    }
+    Sleep(100);
+    HWND appWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(c.window[0]));
+    Driver driver;
+    driver.init(lib);
+    PenReport r = report(1000, 1000, 500);
+
+    std::vector<double> libraryTimes, floorTimes, callsTimes;
+    int failedReads = 0;
+    wchar_t className[256];
+    auto runLibrary = [&](uint32_t i) {
+        r.x = 1000 + i % 20000;
+        const int64_t t0 = ticks();
+        lib.qx_wintab_Put(&r);
+        const LPARAM x = waitReply();
+        libraryTimes.push_back(seconds(ticks() - t0));
+        if (x != static_cast<LPARAM>(r.x)) ++failedReads;
+    };
+    auto runFloor = [&](uint32_t i) {
+        const int64_t t0 = ticks();
+        PostMessageW(appWindow, msgBareRequest, i, 0);
+        waitReply();
+        floorTimes.push_back(seconds(ticks() - t0));
+    };
+    // The round trip with the put's own system calls in front of it, made bare.
+    auto runCalls = [&](uint32_t i) {
+        const int64_t t0 = ticks();
+        HWND w = GetForegroundWindow();
+        GetClassNameW(w, className, 255);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        PostMessageW(w, msgBareRequest, i, 0);
+        waitReply();
+        callsTimes.push_back(seconds(ticks() - t0));
+    };
+    for (uint32_t i = 0; i < 300; ++i) runLibrary(i);  // warm-up; the first opens proximity
+    libraryTimes.clear();
+    failedReads = 0;
+    constexpr uint32_t rounds = 3000;
+    for (uint32_t i = 0; i < rounds; ++i) {
+        switch (i % 3) {
+        case 0: runLibrary(i); runFloor(i); runCalls(i); break;
+        case 1: runFloor(i); runCalls(i); runLibrary(i); break;
+        default: runCalls(i); runLibrary(i); runFloor(i); break;
+        }
+    }
+    lib.qx_wintab_OnTimeout(0);
+    c.quit = 1;
+    app.wait(10000);
+    DestroyWindow(driverWindow);
+    if (failedReads) note("latency: %d reads did not return the packet just put", failedReads);
+
+    Stats l = statsOf(libraryTimes), f = statsOf(floorTimes), k = statsOf(callsTimes);
+    const double r50 = l.median / f.median, r99 = l.p99 / f.p99;
+    note("latency: %u rounds each, interleaved; the floor plus the put's bare calls: p50 %.1f µs, p99 %.1f µs "
+         "(library p50 %.2f× of that)",
+         rounds, k.median * 1e6, k.p99 * 1e6, l.median / k.median);
+    return {{"put → read in the app, p50", format("%.1f µs", l.median * 1e6), format("%.1f µs", f.median * 1e6),
+             format("%.2f×", r50), "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
+            {"put → read in the app, p99", format("%.1f µs", l.p99 * 1e6), format("%.1f µs", f.p99 * 1e6),
+             format("%.2f×", r99), "(report)", "—"},
+            {"bare put calls + round trip (p50, p99)", "—", format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6),
+             format("%.2f× floor", k.median / f.median), "(report)", "—"}};
+}
+
+} // namespace bench

@@ -1,0 +1,69 @@
+// qx_wintab_Put against the system calls it has to make, made bare: the
+// foreground window, its class name and owner process, one PostMessageW.
+#include "BenchSupport.h"
+
+namespace bench {
+
+std::vector<Row> benchPut(Library& lib) {
+    note("put: qx_wintab_Put against its bare system calls");
+    resetControl();
+    Control& c = control();
+    c.role[0] = roleDrain;
+    Worker app(L"worker-app 0 1 16383 1");
+    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
+        note("put: the application did not open its context");
+        return {};
+    }
+    Sleep(100);
+    const HCTX handle = reinterpret_cast<HCTX>(static_cast<intptr_t>(c.handle[0]));
+    Driver driver;
+    driver.init(lib);
+    PenReport r = report(1000, 1000, 500);
+    int result = 0;
+    for (int i = 0; i < 2000; ++i) result = lib.qx_wintab_Put(&r);
+    if (result == 0) note("put: no context was found for the foreground window");
+
+    constexpr int batch = 250, reps = 41;
+    std::vector<double> libraryTimes, floorTimes;
+    wchar_t className[256];
+    auto runLibrary = [&] {
+        const int64_t t0 = ticks();
+        for (int i = 0; i < batch; ++i) {
+            r.x = static_cast<uint32_t>(i * 100);
+            lib.qx_wintab_Put(&r);
+        }
+        libraryTimes.push_back(seconds(ticks() - t0) / batch);
+    };
+    auto runFloor = [&] {
+        const int64_t t0 = ticks();
+        for (int i = 0; i < batch; ++i) {
+            HWND w = GetForegroundWindow();
+            GetClassNameW(w, className, 255);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            PostMessageW(w, WT_DEFBASE + WT_PACKET_OFFSET, static_cast<WPARAM>(i),
+                         static_cast<LPARAM>(reinterpret_cast<intptr_t>(handle)));
+        }
+        floorTimes.push_back(seconds(ticks() - t0) / batch);
+    };
+    for (int rep = 0; rep < reps; ++rep) {
+        if (rep % 2) {
+            runLibrary();
+            runFloor();
+        } else {
+            runFloor();
+            runLibrary();
+        }
+    }
+    lib.qx_wintab_OnTimeout(0);
+    c.quit = 1;
+    app.wait(10000);
+
+    Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
+    const double ratio = l.median / f.median;
+    note("put: %d x %d calls each, interleaved", reps, batch);
+    return {{"`qx_wintab_Put`, pass-through, log off, context on top", microseconds(l), microseconds(f),
+             format("%.2f×", ratio), "≤ 1.15×", ratio <= 1.15 ? "met" : "missed"}};
+}
+
+} // namespace bench

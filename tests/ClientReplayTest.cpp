@@ -1,0 +1,282 @@
+// Painting programs replayed: each client program (tests/clients) loads the
+// real DLL by full path and reads the pen its own way, while the driver helper
+// puts one known stroke.
+#include "support/Helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace WT;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr long tabletSize = 10000; // the driver helper's tablet, both axes
+
+struct Point {
+    long x, y, pressure, buttons;
+};
+
+// Hovering in, a pressure curve up and down, and a last report with a little
+// pressure left but no button down, as a pen lifting gives.
+std::vector<Point> knownStroke(int contacts = 24, long firstX = 1000) {
+    std::vector<Point> stroke;
+    long x = firstX, y = 9000;
+    auto next = [&](long pressure, long buttons) {
+        stroke.push_back({x, y, pressure, buttons});
+        x += 211;
+        y -= 173;
+    };
+    next(0, 0);
+    next(0, 0);
+    for (int i = 0; i < contacts; ++i) next(120 + 310 * std::min(i, contacts - 1 - i), 1);
+    next(60, 0);
+    return stroke;
+}
+
+// The stroke as the driver's time-out completes it: the last report again,
+// with pressure 0.
+std::vector<Point> withTimeOut(std::vector<Point> stroke) {
+    Point last = stroke.back();
+    last.pressure = 0;
+    stroke.push_back(last);
+    return stroke;
+}
+
+struct Driver {
+    std::unique_ptr<ChildProcess> process = startHelper({L"driver"});
+    Driver() { EXPECT_EQ(process->waitFor("init"), "init 1"); }
+    std::string send(const std::string& command) {
+        process->writeLine(command);
+        return process->readLine();
+    }
+    void put(const std::vector<Point>& points) {
+        for (const Point& p : points) {
+            char line[96];
+            std::snprintf(line, sizeof line, "put %ld %ld %ld 0 0 %ld", p.x, p.y, p.pressure, p.buttons);
+            EXPECT_NE(send(line), "put 0") << line;
+        }
+    }
+    void timeOut() { EXPECT_EQ(send("timeout"), "timeout"); }
+};
+
+struct Client {
+    std::unique_ptr<ChildProcess> process;
+    Lines setUp; // what it printed up to "ready"
+    unsigned ctx = 0;
+
+    Client(const wchar_t* program, std::vector<std::wstring> args = {}, bool waitReady = true)
+        : process(std::make_unique<ChildProcess>(program, args)) {
+        if (!waitReady) return;
+        for (;;) {
+            std::string line = process->readLine();
+            if (line.empty()) break;
+            setUp.push_back(line);
+            if (line.rfind("ready", 0) == 0) {
+                std::sscanf(line.c_str(), "ready %u", &ctx);
+                break;
+            }
+        }
+        EXPECT_NE(ctx, 0u) << program;
+    }
+
+    // Everything printed since the last call, once the client has handled
+    // every message posted before.
+    Lines sync() {
+        static int marker = 0;
+        std::string sync = "sync " + std::to_string(++marker);
+        process->writeLine(sync);
+        Lines lines;
+        for (;;) {
+            std::string line = process->readLine();
+            if (line.empty() || line == sync) return lines;
+            lines.push_back(line);
+        }
+    }
+
+    // The answer to a command, past any message lines printed before it.
+    std::string ask(const std::string& command, const std::string& answer) {
+        process->writeLine(command);
+        return process->waitFor(answer);
+    }
+
+    std::string setUpLine(const std::string& prefix) const {
+        for (const auto& line : setUp)
+            if (line.rfind(prefix, 0) == 0) return line;
+        return {};
+    }
+};
+
+Lines withPrefix(const Lines& lines, const std::string& prefix) {
+    Lines out;
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+// "pkt[@tag] <serial> <x> <y> <pressure> <buttons>" for each point as the
+// client should see it; serials count from `firstSerial`, or are 0 for a
+// client whose packets carry none.
+Lines packetLines(const std::vector<Point>& points, const std::function<Point(const Point&)>& seen,
+                  unsigned firstSerial, const std::string& tag = "") {
+    Lines lines;
+    unsigned serial = firstSerial;
+    for (const Point& p : points) {
+        const Point v = seen(p);
+        char line[128];
+        std::snprintf(line, sizeof line, "pkt%s %u %ld %ld %ld %ld", tag.c_str(), serial, v.x, v.y, v.pressure,
+                      v.buttons);
+        lines.push_back(line);
+        if (firstSerial) ++serial;
+    }
+    return lines;
+}
+
+// The lParam of each WT_PROXIMITY message, in order.
+std::vector<long> proximities(const Lines& lines) {
+    std::vector<long> out;
+    for (const auto& line : withPrefix(lines, "msg PROXIMITY")) {
+        unsigned long ctx = 0;
+        long lParam = -1;
+        std::sscanf(line.c_str(), "msg PROXIMITY %lu %ld", &ctx, &lParam);
+        out.push_back(lParam);
+    }
+    return out;
+}
+
+// Output extents in tablet units with y upward: the ring's y comes out
+// flipped.
+Point flippedY(const Point& p) { return {p.x, tabletSize - p.y, p.pressure, p.buttons}; }
+
+// A packet with no button down is no contact for a Qt-style client.
+Point qtView(const Point& p) { return {p.x, p.y, p.buttons ? p.pressure : 0, p.buttons}; }
+
+} // namespace
+
+// One program, one stroke: each reading style gets every packet once, in
+// order, with its own layout and coordinates, between one proximity pair.
+TEST(ClientReplay, EachReadingStyleSeesTheWholeStroke) {
+    struct Case {
+        const char* what;
+        const wchar_t* program;
+        bool serials;
+        std::function<std::function<Point(const Point&)>(const Client&)> view;
+    } cases[] = {
+        {"Qt style: message-only owner, WTPacketsGet on proximity and packets", L"qtclient.exe", false,
+         [](const Client&) { return qtView; }},
+        {"single-header style: WTPacket per WT_PACKET, screen output", L"headerclient.exe", true,
+         [](const Client& c) -> std::function<Point(const Point&)> {
+             long width = 0, height = 0, tabletX = 0, tabletY = 0;
+             std::sscanf(c.setUpLine("screen").c_str(), "screen %ld %ld %ld %ld", &width, &height, &tabletX, &tabletY);
+             EXPECT_EQ(tabletX, tabletSize);
+             EXPECT_EQ(tabletY, tabletSize);
+             return [=](const Point& p) {
+                 const long long x = static_cast<long long>(p.x) * width / tabletX;
+                 const long long fromTop = static_cast<long long>(tabletY - p.y) * height / tabletY;
+                 return Point{static_cast<long>(x), static_cast<long>(height - fromTop), p.pressure, p.buttons};
+             };
+         }},
+        {"GTK style: polling with WTPacketsPeek and WTDataGet", L"gtkclient.exe", true,
+         [](const Client&) { return flippedY; }},
+    };
+    const std::vector<Point> stroke = knownStroke();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver driver; // the driver runs before the painting program starts
+        Client client(c.program);
+        ASSERT_NE(client.ctx, 0u);
+        client.sync();
+        driver.put(stroke);
+        driver.timeOut();
+        const Lines lines = client.sync();
+        EXPECT_EQ(withPrefix(lines, "pkt"), packetLines(withTimeOut(stroke), c.view(client), c.serials ? 1 : 0));
+        EXPECT_EQ(withPrefix(lines, "mismatch"), Lines{});
+        EXPECT_EQ(proximities(lines), (std::vector<long>{1, 0}));
+        EXPECT_EQ(withPrefix(lines, "msg PACKET").size(), stroke.size() + 1);
+    }
+}
+
+// A 3D-application-style client: ANSI calls, contexts opened disabled and
+// enabled on activation, one per window as windows come and go. The stroke
+// goes to the window in front, even when another window of the same program
+// owns an earlier context.
+TEST(ClientReplay, MultiWindowClientGetsEachStrokeInTheActiveWindow) {
+    Driver driver;
+    Client client(L"dccclient.exe", {}, false);
+    auto open = [&](int n) {
+        std::string line = client.ask("open " + std::to_string(n), "opened");
+        unsigned ctx = 0;
+        int queue = 0, window = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "opened %d %u %d", &window, &ctx, &queue), 3) << line;
+        EXPECT_NE(ctx, 0u);
+        // Grown in steps of 16 up to the program's own limit.
+        EXPECT_EQ(queue, 500);
+    };
+    auto activate = [&](int n) {
+        EXPECT_EQ(client.ask("activate " + std::to_string(n), "activated"), "activated " + std::to_string(n) + " 1");
+        client.sync();
+    };
+    auto strokeGoesTo = [&](int n, long firstX) {
+        SCOPED_TRACE("stroke for window " + std::to_string(n));
+        const std::vector<Point> stroke = knownStroke(12, firstX);
+        driver.put(stroke);
+        driver.timeOut();
+        const Lines lines = client.sync();
+        EXPECT_EQ(withPrefix(lines, "pkt"), packetLines(withTimeOut(stroke), flippedY, 0, "@" + std::to_string(n)));
+        EXPECT_EQ(proximities(lines), (std::vector<long>{1, 0}));
+    };
+
+    open(1);
+    activate(1);
+    strokeGoesTo(1, 100);
+    open(2);
+    activate(2);
+    strokeGoesTo(2, 200);
+    EXPECT_EQ(client.ask("close 1", "closed"), "closed 1 1");
+    open(3);
+    activate(3);
+    strokeGoesTo(3, 300);
+    activate(2);
+    strokeGoesTo(2, 400);
+}
+
+// Two programs, and the user brings the second to the front mid-stroke: each
+// gets only its own part, in order, between its own proximity pair.
+TEST(ClientReplay, ForegroundSwitchMidStrokeSplitsItBetweenTwoPrograms) {
+    Driver driver;
+    Client second(L"qtclient.exe");
+    Client first(L"headerclient.exe", {L"First Sketchpad"});
+    ASSERT_TRUE(second.ctx && first.ctx);
+    second.sync();
+    first.sync();
+
+    const std::vector<Point> stroke = knownStroke(30);
+    const std::vector<Point> part1(stroke.begin(), stroke.begin() + 14), part2(stroke.begin() + 14, stroke.end());
+    driver.put(part1);
+    const Lines toFirst = first.sync(); // read before the user switches
+    EXPECT_EQ(second.ask("foreground", "foreground"), "foreground 1");
+    driver.put(part2);
+    driver.timeOut();
+    const Lines toSecond = second.sync();
+    const Lines laterToFirst = first.sync();
+
+    long width = 0, height = 0;
+    std::sscanf(first.setUpLine("screen").c_str(), "screen %ld %ld", &width, &height);
+    auto onScreen = [=](const Point& p) {
+        const long long fromTop = static_cast<long long>(tabletSize - p.y) * height / tabletSize;
+        return Point{static_cast<long>(static_cast<long long>(p.x) * width / tabletSize),
+                     static_cast<long>(height - fromTop), p.pressure, p.buttons};
+    };
+    EXPECT_EQ(withPrefix(toFirst, "pkt"), packetLines(part1, onScreen, 1));
+    EXPECT_EQ(withPrefix(laterToFirst, "pkt"), Lines{});
+    EXPECT_EQ(proximities(toFirst), std::vector<long>{1});
+    EXPECT_EQ(proximities(laterToFirst), std::vector<long>{0});
+    EXPECT_EQ(withPrefix(toSecond, "pkt"), packetLines(withTimeOut(part2), qtView, 0));
+    EXPECT_EQ(proximities(toSecond), (std::vector<long>{1, 0}));
+}

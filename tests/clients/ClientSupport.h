@@ -1,0 +1,164 @@
+// What the client programs share: they load wintab32.dll by full path as a
+// painting program does (no link to the library), and talk to the test
+// through standard input and output, one line at a time.
+#pragma once
+
+#include "frame/Wintab.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace client {
+
+inline void say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+inline void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+inline std::wstring besideProgram(const wchar_t* fileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    return dir + fileName;
+}
+
+// The DLL next to this program, and only if it is ours (it carries the driver
+// interface); anything else ends the program with code 3.
+inline HMODULE loadWintab() {
+    const std::wstring path = besideProgram(L"wintab32.dll");
+    HMODULE dll = LoadLibraryW(path.c_str());
+    wchar_t loaded[MAX_PATH] = {};
+    if (dll) GetModuleFileNameW(dll, loaded, MAX_PATH);
+    if (!dll || !GetProcAddress(dll, "qx_wintab_Init") || _wcsicmp(loaded, path.c_str()) != 0) {
+        say("not our library");
+        std::exit(3);
+    }
+    return dll;
+}
+
+// An export by name; a missing one ends the program with code 4.
+template <class F>
+F exportOf(HMODULE dll, const char* name) {
+    auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    if (!f) {
+        say("missing %s", name);
+        std::exit(4);
+    }
+    return f;
+}
+
+inline HWND makeWindow(const wchar_t* title, const wchar_t* className, HWND parent = nullptr) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, parent, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+inline void showInFront(HWND window) {
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+}
+
+inline const char* messageName(UINT offset) {
+    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE", "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
+    return offset < 8 ? names[offset] : "?";
+}
+
+inline void sayMessage(UINT offset, WPARAM wParam, LPARAM lParam) {
+    say("msg %s %lu %ld", messageName(offset), static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+}
+
+// One packet as the client understood it.
+// "pkt[@window] <serial> <x> <y> <pressure> <buttons>"; serial 0 when the
+// client's packets carry none.
+inline void sayPacket(unsigned serial, long x, long y, unsigned long pressure, unsigned long buttons, int window = 0) {
+    if (window)
+        say("pkt@%d %u %ld %ld %lu %lu", window, serial, x, y, pressure, buttons);
+    else
+        say("pkt %u %ld %ld %lu %lu", serial, x, y, pressure, buttons);
+}
+
+// Standard input read without blocking; a closed input reads as "quit".
+class Commands {
+public:
+    bool poll(std::string& line) {
+        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD available = 0;
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+            line = "quit";
+            return true;
+        }
+        if (available > 0) {
+            std::vector<char> buffer(available);
+            DWORD got = 0;
+            if (ReadFile(input, buffer.data(), available, &got, nullptr)) pending_.append(buffer.data(), got);
+        }
+        const size_t end = pending_.find('\n');
+        if (end == std::string::npos) return false;
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+private:
+    std::string pending_;
+};
+
+// The program's message loop. Wintab messages (from WT_DEFBASE) go to
+// `onWintab` with their window and offset; each command line goes to `onCommand`, except
+// "sync <n>", answered once every message posted before it was handled, and
+// "quit". `onIdle` runs between rounds, as a polling client's timer would.
+struct Loop {
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> onWintab;
+    std::function<void(const std::string&)> onCommand;
+    std::function<void()> onIdle;
+
+    int run() {
+        Commands commands;
+        std::string line;
+        for (;;) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message >= WT_DEFBASE && m.message <= WT_DEFBASE + 7) {
+                    if (onWintab) onWintab(m.hwnd, m.message - WT_DEFBASE, m.wParam, m.lParam);
+                } else {
+                    TranslateMessage(&m);
+                    DispatchMessageW(&m);
+                }
+            }
+            if (onIdle) onIdle();
+            if (commands.poll(line)) {
+                if (line == "quit") return 0;
+                if (line.rfind("sync", 0) == 0) {
+                    // Whatever was posted before the command is in the queue now.
+                    while (PeekMessageW(&m, nullptr, WT_DEFBASE, WT_DEFBASE + 7, PM_REMOVE))
+                        if (onWintab) onWintab(m.hwnd, m.message - WT_DEFBASE, m.wParam, m.lParam);
+                    if (onIdle) onIdle();
+                    say("%s", line.c_str());
+                } else if (onCommand) {
+                    onCommand(line);
+                }
+                continue;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        }
+    }
+};
+
+} // namespace client

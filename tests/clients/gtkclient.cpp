@@ -1,0 +1,99 @@
+// Replays a GTK-style client that polls instead of waiting for packet
+// messages: on each round it looks at the queue with WTPacketsPeek, checks the
+// ends with WTQueuePacketsEx, and takes exactly the packets it saw with
+// WTDataGet.
+//
+//   gtkclient.exe
+// Prints "ready <context> <window>", every Wintab message, every packet taken
+// and "mismatch ..." whenever the three calls disagree.
+// Commands: foreground, sync <n>, quit.
+#include "clients/ClientSupport.h"
+
+#include <cstring>
+
+using namespace client;
+
+namespace {
+
+constexpr WTPKT gtkPacketData =
+    PK_CONTEXT | PK_SERIAL_NUMBER | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE | PK_ORIENTATION;
+
+struct GtkPacket {
+    HCTX pkContext;
+    UINT pkSerialNumber;
+    UINT pkCursor;
+    DWORD pkButtons;
+    LONG pkX, pkY;
+    UINT pkNormalPressure;
+    int orAzimuth, orAltitude, orTwist;
+};
+static_assert(sizeof(GtkPacket) == 40, "the layout that gtkPacketData asks for");
+
+constexpr int batch = 32;
+
+} // namespace
+
+int wmain() {
+    HMODULE dll = loadWintab();
+    auto wtInfo = exportOf<UINT(WINAPI*)(UINT, UINT, LPVOID)>(dll, "WTInfoW");
+    auto wtOpen = exportOf<HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL)>(dll, "WTOpenW");
+    auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
+    auto wtPacketsPeek = exportOf<int(WINAPI*)(HCTX, int, LPVOID)>(dll, "WTPacketsPeek");
+    auto wtDataGet = exportOf<int(WINAPI*)(HCTX, UINT, UINT, int, LPVOID, LPINT)>(dll, "WTDataGet");
+    auto wtQueuePacketsEx = exportOf<BOOL(WINAPI*)(HCTX, UINT*, UINT*)>(dll, "WTQueuePacketsEx");
+
+    HWND window = makeWindow(L"GNU Image Painter", L"gdkWindowToplevel");
+    showInFront(window);
+
+    LOGCONTEXTW lc{};
+    wtInfo(WTI_DEFCONTEXT, 0, &lc);
+    lc.lcPktData = lc.lcMoveMask = gtkPacketData;
+    lc.lcPktMode = 0;
+    lc.lcOutOrgX = lc.lcOutOrgY = 0;
+    lc.lcOutExtX = lc.lcInExtX;
+    lc.lcOutExtY = lc.lcInExtY;
+    HCTX ctx = wtOpen(window, &lc, TRUE);
+    if (!ctx) {
+        say("open failed");
+        return 6;
+    }
+    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+
+    GtkPacket seen[batch], taken[batch];
+    auto poll = [&] {
+        for (;;) {
+            const int n = wtPacketsPeek(ctx, batch, seen);
+            if (n <= 0) return;
+            UINT oldest = 0, newest = 0;
+            if (!wtQueuePacketsEx(ctx, &oldest, &newest) || oldest != seen[0].pkSerialNumber ||
+                newest < seen[n - 1].pkSerialNumber)
+                say("mismatch ends %u %u for %u..%u", oldest, newest, seen[0].pkSerialNumber,
+                    seen[n - 1].pkSerialNumber);
+            int got = -1;
+            const int inRange =
+                wtDataGet(ctx, seen[0].pkSerialNumber, seen[n - 1].pkSerialNumber, batch, taken, &got);
+            if (inRange != n || got != n || std::memcmp(seen, taken, sizeof(GtkPacket) * static_cast<size_t>(n)) != 0)
+                say("mismatch take %d %d of %d", inRange, got, n);
+            for (int i = 0; i < got && i < batch; ++i) {
+                const GtkPacket& p = taken[i];
+                if (p.pkContext != ctx) say("mismatch context %u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p.pkContext)));
+                sayPacket(p.pkSerialNumber, p.pkX, p.pkY, p.pkNormalPressure, p.pkButtons);
+            }
+            if (n < batch) return;
+        }
+    };
+
+    Loop loop;
+    loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) { sayMessage(offset, wParam, lParam); };
+    loop.onIdle = poll;
+    loop.onCommand = [&](const std::string& line) {
+        if (line == "foreground") {
+            SetForegroundWindow(window);
+            say("foreground %d", GetForegroundWindow() == window);
+        }
+    };
+    const int code = loop.run();
+    wtClose(ctx);
+    return code;
+}

@@ -1,0 +1,103 @@
+// Replays a Qt-style client: wide exports; the context belongs to a
+// message-only window while the program's main window has the focus; a queue
+// of 128 with smaller sizes as fall-back; on proximity and on each packet
+// message every queued packet is read with WTPacketsGet; a packet with no
+// button down counts as pressure 0.
+//
+//   qtclient.exe
+// Prints "queue <size>", "ready <context> <main window>", every Wintab
+// message and every packet read. Commands: foreground, sync <n>, quit.
+#include "clients/ClientSupport.h"
+
+#include <cstring>
+
+using namespace client;
+
+namespace {
+
+constexpr WTPKT qtPacketData = PK_TIME | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_Z | PK_NORMAL_PRESSURE |
+                               PK_TANGENT_PRESSURE | PK_ORIENTATION | PK_ROTATION;
+
+struct QtPacket {
+    DWORD pkTime;
+    UINT pkCursor;
+    DWORD pkButtons;
+    LONG pkX, pkY, pkZ;
+    UINT pkNormalPressure, pkTangentPressure;
+    int orAzimuth, orAltitude, orTwist;
+    int roPitch, roRoll, roYaw;
+};
+static_assert(sizeof(QtPacket) == 56, "the layout that qtPacketData asks for");
+
+constexpr int queueWanted = 128;
+
+} // namespace
+
+int wmain() {
+    HMODULE dll = loadWintab();
+    auto wtInfo = exportOf<UINT(WINAPI*)(UINT, UINT, LPVOID)>(dll, "WTInfoW");
+    auto wtOpen = exportOf<HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL)>(dll, "WTOpenW");
+    auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
+    auto wtPacketsGet = exportOf<int(WINAPI*)(HCTX, int, LPVOID)>(dll, "WTPacketsGet");
+    auto wtQueueSizeGet = exportOf<int(WINAPI*)(HCTX)>(dll, "WTQueueSizeGet");
+    auto wtQueueSizeSet = exportOf<BOOL(WINAPI*)(HCTX, int)>(dll, "WTQueueSizeSet");
+    if (!wtInfo(0, 0, nullptr)) {
+        say("no tablet service");
+        return 5;
+    }
+
+    HWND dummy = makeWindow(L"TabletDummyWindow", L"TabletDummyWindow", HWND_MESSAGE);
+    HWND main = makeWindow(L"Qt Sketch", L"Qt5QWindowIcon");
+    showInFront(main);
+
+    LOGCONTEXTW lc{};
+    wtInfo(WTI_DEFSYSCTX, 0, &lc);
+    lc.lcOptions |= CXO_MESSAGES | CXO_CSRMESSAGES;
+    lc.lcPktData = lc.lcMoveMask = qtPacketData;
+    lc.lcPktMode = 0;
+    lc.lcOutOrgX = 0;
+    lc.lcOutExtX = lc.lcInExtX - lc.lcInOrgX;
+    lc.lcOutOrgY = 0;
+    lc.lcOutExtY = -(lc.lcInExtY - lc.lcInOrgY);
+    HCTX ctx = wtOpen(dummy, &lc, TRUE);
+    if (!ctx) {
+        say("open failed");
+        return 6;
+    }
+    const int current = wtQueueSizeGet(ctx);
+    if (current != queueWanted && !wtQueueSizeSet(ctx, queueWanted)) {
+        int size = queueWanted;
+        while (size > 8 && !wtQueueSizeSet(ctx, size)) size -= 8;
+    }
+    const int queue = wtQueueSizeGet(ctx);
+    say("queue %d", queue);
+    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(main)));
+
+    std::vector<QtPacket> buffer(static_cast<size_t>(queue > 0 ? queue : 1));
+    auto readAll = [&] {
+        for (;;) {
+            const int n = wtPacketsGet(ctx, static_cast<int>(buffer.size()), buffer.data());
+            for (int i = 0; i < n; ++i) {
+                const QtPacket& p = buffer[static_cast<size_t>(i)];
+                sayPacket(0, p.pkX, p.pkY, p.pkButtons ? p.pkNormalPressure : 0, p.pkButtons);
+            }
+            if (n < static_cast<int>(buffer.size())) return;
+        }
+    };
+
+    Loop loop;
+    loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) {
+        sayMessage(offset, wParam, lParam);
+        if (offset == WT_PACKET_OFFSET || (offset == WT_PROXIMITY_OFFSET && LOWORD(lParam))) readAll();
+    };
+    loop.onCommand = [&](const std::string& line) {
+        if (line == "foreground") {
+            SetForegroundWindow(main);
+            say("foreground %d", GetForegroundWindow() == main);
+        }
+    };
+    const int code = loop.run();
+    wtClose(ctx);
+    return code;
+}
