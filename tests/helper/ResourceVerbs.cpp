@@ -5,6 +5,7 @@
 #include "frame/TextUtil.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
+#include "support/FullPacket.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 
@@ -82,7 +83,7 @@ struct Drain {
     HCTX context = nullptr;
     unsigned long long packets = 0;
     unsigned long long messages = 0;
-    std::vector<unsigned char> buffer = std::vector<unsigned char>(72 * 448);
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(sizeof(FullPacket) * 448);
 
     void run() {
         MSG m;
