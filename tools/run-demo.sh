@@ -4,6 +4,10 @@
 # out/demo.csv and out/demo.png and prints what was sent, what arrived and
 # how long each packet took from the put to its receipt. Exits 0 when every
 # packet arrived.
+#
+#   bash tools/run-demo.sh [driver width] [application width]
+# Widths are win32 (the default) or win64; the two may differ, as a 64-bit
+# painting program meets a 32-bit driver in the same shared regions.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
@@ -11,7 +15,13 @@ bash tools/setup.sh
 bash tools/build.sh
 
 export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-bin="$repo/build/win32/bin"
+driver_width="${1:-win32}"
+app_width="${2:-$driver_width}"
+for w in "$driver_width" "$app_width"; do
+    case "$w" in win32|win64) ;; *) echo "demo: width must be win32 or win64, not '$w'" >&2; exit 2 ;; esac
+done
+bin="$repo/build/$driver_width/bin"
+app_bin="$repo/build/$app_width/bin"
 out="$repo/out"
 # The tools' own output and the simulator's sent file.
 work="$repo/build/demo"
@@ -27,6 +37,8 @@ cleanup() {
 trap cleanup EXIT
 
 dll="$(winepath -w "$bin/wintab32.dll")"
+app_dll="$(winepath -w "$app_bin/wintab32.dll")"
+echo "== driver: $driver_width, application: $app_width"
 win_out="$(winepath -w "$out")"
 win_work="$(winepath -w "$work")"
 # Wine output goes to files: a pipe would stay open as long as Wine's own
@@ -56,7 +68,7 @@ cat "$work/drivesim.txt"
 
 echo "== the probe opens a context in its foreground window and records"
 probe_rc=0
-timeout 120 wine "$bin/wtprobe.exe" record --dll "$dll" --idle 2000 --duration 60000 \
+timeout 120 wine "$app_bin/wtprobe.exe" record --dll "$app_dll" --idle 2000 --duration 60000 \
     --csv "$win_out\\demo.csv" --png "$win_out\\demo.png" > "$work/probe.txt" 2>&1 || probe_rc=$?
 sim_rc=0
 wait "$sim_pid" || sim_rc=$?
