@@ -6,6 +6,7 @@
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
 #include "support/FullPacket.h"
+#include "support/ProcessUsage.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 
@@ -42,28 +43,6 @@ struct Usage {
     unsigned long long privateUsage = 0;
     unsigned long long committedPrivate = 0;
 };
-
-DWORD openHandles() {
-    DWORD count = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
-unsigned long long committedPrivateBytes() {
-    unsigned long long total = 0;
-    MEMORY_BASIC_INFORMATION mbi;
-    const char* address = nullptr;
-    while (VirtualQuery(address, &mbi, sizeof mbi) == sizeof mbi) {
-        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-        if (next <= address) break;
-        address = next;
-    }
-    return total;
-}
 
 Usage usage() {
     Usage u;

@@ -9,12 +9,17 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "support/ProcessUsage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+using WT::committedPrivateBytes;
+using WT::openHandles;
 
 using InfoFunction = UINT(WINAPI*)(UINT, UINT, LPVOID);
 
@@ -52,32 +57,6 @@ long useOnce(const std::wstring& dll) {
     }
     FreeLibrary(module);
     return cursors;
-}
-
-// Committed private memory of the process: every heap and every allocation
-// shows up here.
-unsigned long long committedPrivateBytes() {
-    unsigned long long total = 0;
-    MEMORY_BASIC_INFORMATION mbi;
-    const char* address = nullptr;
-    while (VirtualQuery(address, &mbi, sizeof mbi) == sizeof mbi) {
-        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-        const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
-        if (next <= address) break;
-        address = next;
-    }
-    return total;
-}
-
-// Open handles of the process, found by asking for each possible value (the
-// count the system keeps is not available everywhere).
-DWORD openHandles() {
-    DWORD count = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
 }
 
 // Thread-local storage slots still free: each load that takes one and keeps
