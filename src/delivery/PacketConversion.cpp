@@ -51,33 +51,44 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
 }
 
 PacketLayout::PacketLayout(uint32_t pktData) {
-    struct Field {
-        uint32_t bit;
-        uint8_t offset;
-        uint8_t size;
-    };
-    static constexpr Field fields[] = {
-        {PK_CONTEXT, 0, 4},  {PK_STATUS, 4, 4},         {PK_TIME, 8, 4},
-        {PK_CHANGED, 12, 4}, {PK_SERIAL_NUMBER, 16, 4}, {PK_CURSOR, 20, 4},
-        {PK_BUTTONS, 24, 4}, {PK_X, 28, 4},             {PK_Y, 32, 4},
-        {PK_Z, 36, 4},       {PK_NORMAL_PRESSURE, 40, 4}, {PK_TANGENT_PRESSURE, 44, 4},
-        {PK_ORIENTATION, 48, 12}, {PK_ROTATION, 60, 12},
-    };
-    for (const Field& f : fields) {
-        if (!(pktData & f.bit)) continue;
-        Run* last = runCount_ ? &runs_[runCount_ - 1] : nullptr;
-        if (last && last->from + last->length == f.offset)
-            last->length = static_cast<uint8_t>(last->length + f.size);
-        else
-            runs_[runCount_++] = Run{f.offset, static_cast<uint8_t>(size_), f.size};
-        size_ += f.size;
+    // One bit per word of the slot, in slot order: the twelve one-word fields,
+    // then the three words of the orientation and the three of the rotation.
+    // Runs of set bits are runs of adjacent fields; going by them rather than
+    // field by field keeps this cheap, as every read of packets builds one.
+    uint32_t words = pktData & 0x0FFFu;
+    if (pktData & PK_ORIENTATION) words |= 0x7u << 12;
+    if (pktData & PK_ROTATION) words |= 0x7u << 15;
+    uint32_t to = 0;
+    while (words != 0) {
+        const uint32_t first = static_cast<uint32_t>(__builtin_ctz(words));
+        const uint32_t count = static_cast<uint32_t>(__builtin_ctz(~(words >> first)));
+        words &= ~(((1u << count) - 1) << first);
+        const uint32_t from = first * 4, length = count * 4;
+        runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
+        // Whole pieces, the last one ending where the run ends; a run shorter
+        // than a piece takes one that reaches past it.
+        uint32_t at = 0;
+        for (; at + 16 < length; at += 16)
+            pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+        at = length > 16 ? length - 16 : 0;
+        pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+        to += length;
+    }
+    size_ = to;
+    for (uint32_t k = 0; k < pieceCount_; ++k) {
+        const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
+        if (written > size_ + overrun_) overrun_ = written - size_;
+        if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
     }
 }
 
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
-    for (uint32_t r = 0; r < runCount_; ++r)
-        std::memcpy(destination + runs_[r].to, source + runs_[r].from, runs_[r].length);
+    for (uint32_t r = 0; r < runCount_; ++r) {
+        const Run run = runs_[r];
+        // Word by word: a call to memcpy per run costs more than the copy.
+        for (uint32_t at = 0; at < run.length; at += 4) std::memcpy(destination + run.to + at, source + run.from + at, 4);
+    }
 }
 
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {

@@ -16,7 +16,8 @@ int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int
 void mapPosition(const ContextRecord& context, PacketSlot& slot);
 
 // The fields lcPktData asks for, worked out once for a run of packets: the
-// runs of adjacent fields of a slot, in layout order.
+// runs of adjacent fields of a slot, in layout order, and the same runs cut
+// into 16-byte pieces for the batch copy.
 class PacketLayout {
 public:
     explicit PacketLayout(uint32_t pktData);
@@ -25,28 +26,38 @@ public:
     bool whole() const { return size_ == sizeof(PacketSlot); }
     // Writes exactly one packet.
     void copy(unsigned char* destination, const PacketSlot& slot) const;
-    // Writes one packet in 16-byte pieces, reading up to `slack` bytes past
-    // the slot and writing up to `slack` bytes past the packet's end: the
-    // caller lets the packets after it overwrite them.
-    static constexpr uint32_t slack = 15;
-    void copyPadded(unsigned char* __restrict destination, const unsigned char* __restrict slot) const {
-        const uint32_t runs = runCount_;
-        for (uint32_t r = 0; r < runs; ++r) {
-            const Run run = runs_[r];
-            unsigned char* to = destination + run.to;
-            const unsigned char* from = slot + run.from;
-            // Unrolled by hand: as a loop the compiler would make it a call.
-            copy16(to, from);
-            if (run.length > 16) {
-                copy16(to + 16, from + 16);
-                if (run.length > 32) {
-                    copy16(to + 32, from + 32);
-                    if (run.length > 48) {
-                        copy16(to + 48, from + 48);
-                        if (run.length > 64) copy16(to + 64, from + 64);
-                    }
-                }
-            }
+
+    // The batch copy writes each packet in 16-byte pieces. A run shorter than
+    // a piece writes past its end (the pieces after it, or the packets after
+    // it, overwrite that) and may read past the end of the slot.
+    struct Piece {
+        uint8_t from, to;
+    };
+    static constexpr uint32_t maxPieces = 8;
+    uint32_t pieceCount() const { return pieceCount_; }
+    const Piece* pieces() const { return pieces_; }
+    // Bytes written past the end of a packet, and read past the end of its slot.
+    uint32_t overrun() const { return overrun_; }
+    uint32_t overread() const { return overread_; }
+
+    // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
+    // K pieces each. The caller leaves room for the overrun after the last
+    // packet and for the overread after the last slot.
+    template <uint32_t K>
+    static void copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
+                           const PacketSlot* __restrict slots, uint32_t count, uint32_t stride) {
+        // The offsets stay in registers across the packets.
+        uint32_t from[K], to[K];
+        for (uint32_t k = 0; k < K; ++k) {
+            from[k] = pieces[k].from;
+            to[k] = pieces[k].to;
+        }
+        const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        for (uint32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < K; ++k) copy16(destination + to[k], source + from[k]);
+            destination += stride;
+            source += sizeof(PacketSlot);
         }
     }
 
@@ -59,7 +70,11 @@ private:
     };
     uint32_t size_ = 0;
     uint32_t runCount_ = 0;
-    Run runs_[7] = {};
+    uint32_t pieceCount_ = 0;
+    uint32_t overrun_ = 0;
+    uint32_t overread_ = 0;
+    Run runs_[7];
+    Piece pieces_[maxPieces];
 };
 
 // Writes the fields lcPktData asks for (nothing when destination is null) and

@@ -163,6 +163,36 @@ inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
                  static_cast<LPARAM>(context.handle));
 }
 
+// The same for a run of adjacent slots, one word read per packet.
+void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t count) {
+    const int32_t last = context.lastCursor;
+    for (uint32_t i = 0; i < count; ++i)
+        if (static_cast<int32_t>(slots[i].pkCursor) != last) {
+            for (; i < count; ++i) followCursor(context, slots[i]);
+            return;
+        }
+}
+
+// Packets out of adjacent slots in the layout's pieces, one instance per
+// piece count so that the pieces of a packet are copied without a loop.
+void copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
+                  uint32_t stride) {
+    const PacketLayout::Piece* pieces = layout.pieces();
+    switch (layout.pieceCount()) {
+    case 1: PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride); break;
+    case 2: PacketLayout::copyPieces<2>(pieces, destination, slots, count, stride); break;
+    case 3: PacketLayout::copyPieces<3>(pieces, destination, slots, count, stride); break;
+    case 4: PacketLayout::copyPieces<4>(pieces, destination, slots, count, stride); break;
+    case 5: PacketLayout::copyPieces<5>(pieces, destination, slots, count, stride); break;
+    case 6: PacketLayout::copyPieces<6>(pieces, destination, slots, count, stride); break;
+    case 7: PacketLayout::copyPieces<7>(pieces, destination, slots, count, stride); break;
+    case 8: PacketLayout::copyPieces<8>(pieces, destination, slots, count, stride); break;
+    default: break;
+    }
+}
+
+static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
+
 } // namespace
 
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
@@ -170,30 +200,39 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     const PacketSlot* const slots = region_->slots;
     // The layout is worked out once for the run, not field by field per packet.
     const PacketLayout layout(context.pktData);
-    const size_t stride = context.packetSize;
+    const uint32_t stride = context.packetSize;
     uint32_t s = firstSlot % ringSlotCount;
     // The log switch is set once at attach. While it is off no packet needs
-    // its log line, and each packet is copied inline.
-    if (!logOn && out && stride == layout.size()) {
-        const bool whole = layout.whole();
-        const size_t end = count * stride;
-        for (size_t at = 0; at < end; at += stride) {
-            const PacketSlot& slot = slots[s];
-            if (whole)
-                std::memcpy(out + at, &slot, sizeof slot);
-            else if (at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
-                // The packets after it take the overrun, the next slot the overread.
-                layout.copyPadded(out + at, reinterpret_cast<const unsigned char*>(&slot));
-            else
-                layout.copy(out + at, slot);
-            followCursor(context, slot);
-            s = s + 1 == ringSlotCount ? 0 : s + 1;
+    // its log line, and the packets are copied a stretch of adjacent slots at
+    // a time: up to the end of the ring, then from its start.
+    if (!logOn && out && stride == layout.size() && stride != 0) {
+        // The packets whose pieces would write past the caller's buffer are
+        // copied exactly, and so is the ring's last slot if a piece would
+        // read past it.
+        const uint32_t overrun = layout.overrun();
+        const uint32_t inPiecesBefore = count - std::min(count, (overrun + stride - 1) / stride);
+        uint32_t done = 0;
+        while (done < count) {
+            const uint32_t stretch = std::min(count - done, ringSlotCount - s);
+            const PacketSlot* first = slots + s;
+            unsigned char* to = out + static_cast<size_t>(done) * stride;
+            if (layout.whole()) {
+                std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
+            } else {
+                uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
+                if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
+                copyInPieces(layout, to, first, inPieces, stride);
+                for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
+            }
+            followCursors(context, first, stretch);
+            done += stretch;
+            s = 0;
         }
         return count;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const PacketSlot& slot = slots[s];
-        copyWTPACKET(layout, out ? out + i * stride : nullptr, slot);
+        copyWTPACKET(layout, out ? out + static_cast<size_t>(i) * stride : nullptr, slot);
         followCursor(context, slot);
         s = s + 1 == ringSlotCount ? 0 : s + 1;
     }
