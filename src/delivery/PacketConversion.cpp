@@ -50,38 +50,6 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
     if (context.saiVersion11 != 0 && slot.pkX < 0 && outOrgX < 0) slot.pkX = wrapped(static_cast<int64_t>(slot.pkX) - outOrgX);
 }
 
-PacketLayout::PacketLayout(uint32_t pktData) {
-    // One bit per word of the slot, in slot order: the twelve one-word fields,
-    // then the three words of the orientation and the three of the rotation.
-    // Runs of set bits are runs of adjacent fields; going by them rather than
-    // field by field keeps this cheap, as every read of packets builds one.
-    uint32_t words = pktData & 0x0FFFu;
-    if (pktData & PK_ORIENTATION) words |= 0x7u << 12;
-    if (pktData & PK_ROTATION) words |= 0x7u << 15;
-    uint32_t to = 0;
-    while (words != 0) {
-        const uint32_t first = static_cast<uint32_t>(__builtin_ctz(words));
-        const uint32_t count = static_cast<uint32_t>(__builtin_ctz(~(words >> first)));
-        words &= ~(((1u << count) - 1) << first);
-        const uint32_t from = first * 4, length = count * 4;
-        runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
-        // Whole pieces, the last one ending where the run ends; a run shorter
-        // than a piece takes one that reaches past it.
-        uint32_t at = 0;
-        for (; at + 16 < length; at += 16)
-            pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
-        at = length > 16 ? length - 16 : 0;
-        pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
-        to += length;
-    }
-    size_ = to;
-    for (uint32_t k = 0; k < pieceCount_; ++k) {
-        const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
-        if (written > size_ + overrun_) overrun_ = written - size_;
-        if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
-    }
-}
-
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     for (uint32_t r = 0; r < runCount_; ++r) {

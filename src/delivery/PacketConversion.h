@@ -20,10 +20,41 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot);
 // into 16-byte pieces for the batch copy.
 class PacketLayout {
 public:
-    explicit PacketLayout(uint32_t pktData);
-    uint32_t size() const { return size_; }
+    constexpr explicit PacketLayout(uint32_t pktData) {
+        // One bit per word of the slot, in slot order: the twelve one-word
+        // fields, then the three words of the orientation and the three of
+        // the rotation. Runs of set bits are runs of adjacent fields; going by
+        // them rather than field by field keeps this cheap, as every read of
+        // packets builds one.
+        uint32_t words = pktData & 0x0FFFu;
+        if (pktData & PK_ORIENTATION) words |= 0x7u << 12;
+        if (pktData & PK_ROTATION) words |= 0x7u << 15;
+        uint32_t to = 0;
+        while (words != 0) {
+            const uint32_t first = static_cast<uint32_t>(__builtin_ctz(words));
+            const uint32_t count = static_cast<uint32_t>(__builtin_ctz(~(words >> first)));
+            words &= ~(((1u << count) - 1) << first);
+            const uint32_t from = first * 4, length = count * 4;
+            runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
+            // Whole pieces, the last one ending where the run ends; a run
+            // shorter than a piece takes one that reaches past it.
+            uint32_t at = 0;
+            for (; at + 16 < length; at += 16)
+                pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+            at = length > 16 ? length - 16 : 0;
+            pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+            to += length;
+        }
+        size_ = to;
+        for (uint32_t k = 0; k < pieceCount_; ++k) {
+            const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
+            if (written > size_ + overrun_) overrun_ = written - size_;
+            if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
+        }
+    }
+    constexpr uint32_t size() const { return size_; }
     // Every field: a packet is the slot as it is stored.
-    bool whole() const { return size_ == sizeof(PacketSlot); }
+    constexpr bool whole() const { return size_ == sizeof(PacketSlot); }
     // Writes exactly one packet.
     void copy(unsigned char* destination, const PacketSlot& slot) const;
 
@@ -34,11 +65,11 @@ public:
         uint8_t from, to;
     };
     static constexpr uint32_t maxPieces = 8;
-    uint32_t pieceCount() const { return pieceCount_; }
+    constexpr uint32_t pieceCount() const { return pieceCount_; }
     const Piece* pieces() const { return pieces_; }
     // Bytes written past the end of a packet, and read past the end of its slot.
-    uint32_t overrun() const { return overrun_; }
-    uint32_t overread() const { return overread_; }
+    constexpr uint32_t overrun() const { return overrun_; }
+    constexpr uint32_t overread() const { return overread_; }
 
     // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
     // K pieces each. The caller leaves room for the overrun after the last
@@ -46,7 +77,6 @@ public:
     template <uint32_t K>
     static void copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
                            const PacketSlot* __restrict slots, uint32_t count, uint32_t stride) {
-        // The offsets stay in registers across the packets.
         uint32_t from[K], to[K];
         for (uint32_t k = 0; k < K; ++k) {
             from[k] = pieces[k].from;
@@ -57,6 +87,22 @@ public:
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < K; ++k) copy16(destination + to[k], source + from[k]);
             destination += stride;
+            source += sizeof(PacketSlot);
+        }
+    }
+
+    // The same for one layout known when compiling: the offsets are
+    // constants, which on 32-bit x86, short of registers, halves the cost of
+    // a packet.
+    template <uint32_t PktData>
+    static void copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count) {
+        static constexpr PacketLayout layout{PktData};
+        const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        for (uint32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < layout.pieceCount_; ++k)
+                copy16(destination + layout.pieces_[k].to, source + layout.pieces_[k].from);
+            destination += layout.size_;
             source += sizeof(PacketSlot);
         }
     }
@@ -73,8 +119,8 @@ private:
     uint32_t pieceCount_ = 0;
     uint32_t overrun_ = 0;
     uint32_t overread_ = 0;
-    Run runs_[7];
-    Piece pieces_[maxPieces];
+    Run runs_[7] = {};
+    Piece pieces_[maxPieces] = {};
 };
 
 // Writes the fields lcPktData asks for (nothing when destination is null) and

@@ -173,10 +173,15 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
         }
 }
 
-// Packets out of adjacent slots in the layout's pieces, one instance per
-// piece count so that the pieces of a packet are copied without a loop.
-void copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
-                  uint32_t stride) {
+// The layouts that painting programs usually ask for, copied with their
+// offsets as constants; any other in the pieces of its layout, one instance
+// per piece count so that the pieces of a packet are copied without a loop.
+void copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination, const PacketSlot* slots,
+                  uint32_t count, uint32_t stride) {
+    switch (pktData & 0x3FFFu) {
+    case 0x15FF: return PacketLayout::copyFixed<0x15FF>(destination, slots, count);
+    default: break;
+    }
     const PacketLayout::Piece* pieces = layout.pieces();
     switch (layout.pieceCount()) {
     case 1: PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride); break;
@@ -221,7 +226,7 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
             } else {
                 uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
                 if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
-                copyInPieces(layout, to, first, inPieces, stride);
+                copyInPieces(layout, context.pktData, to, first, inPieces, stride);
                 for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
             }
             followCursors(context, first, stretch);
