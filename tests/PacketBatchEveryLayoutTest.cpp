@@ -59,4 +59,51 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
     reader.handle = 0;
 }
 
+// A cursor change inside a batch is announced at the packet that brings it,
+// whether the packet was copied in pieces, whole or exactly at the end.
+TEST(PacketBatchEveryLayout, CursorChangesInsideABatchArePostedInOrder) {
+    ASSERT_TRUE(loopArray.mapped());
+    RingRegion* ring = loopArray.region();
+    HWND window = CreateWindowExW(0, L"STATIC", L"batch cursor", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ContextRecord& reader = ctxManager.region()->table[0];
+    reader.handle = ctxManager.nextHandle();
+    reader.ownerProcessId = GetCurrentProcessId();
+    reader.ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
+    reader.overlapOrder = 0;
+    reader.logContext.lcMsgBase = WT_DEFBASE;
+    // Serials 440..459 across the wrap: cursor 1, then 2 from 445, 3 at the
+    // last packet.
+    for (uint32_t serial = 440; serial < 460; ++serial) {
+        PacketSlot& slot = ring->slots[serial % ringSlotCount];
+        slot.pkSerialNumber = serial;
+        slot.pkCursor = serial < 445 ? 1 : serial < 459 ? 2 : 3;
+    }
+    // A fixed layout, one in pieces, the whole slot, one field.
+    for (uint32_t pktData : {0x15FFu, 0x0A55u, 0x3FFFu, 0x0080u}) {
+        SCOPED_TRACE(testing::Message() << "layout 0x" << std::hex << pktData);
+        for (int32_t before : {1, 2}) {
+            reader.lastCursor = before;
+            reader.logContext.lcPktData = pktData;
+            reader.packetSize = packetSizeOf(pktData);
+            ring->readCounter = 439;
+            ring->writeCounter = 460;
+            std::vector<unsigned char> buffer(20 * 72);
+            ASSERT_EQ(loopArray.getPackets(&reader, 20, buffer.data(), true), 20u);
+            std::vector<WPARAM> posted;
+            MSG msg;
+            while (PeekMessageW(&msg, window, WT_DEFBASE + WT_CSRCHANGE_OFFSET, WT_DEFBASE + WT_CSRCHANGE_OFFSET, PM_REMOVE)) {
+                EXPECT_EQ(msg.lParam, static_cast<LPARAM>(reader.handle));
+                posted.push_back(msg.wParam);
+            }
+            const std::vector<WPARAM> expected =
+                before == 1 ? std::vector<WPARAM>{445, 459} : std::vector<WPARAM>{440, 445, 459};
+            EXPECT_EQ(posted, expected) << "last cursor before " << before;
+            EXPECT_EQ(reader.lastCursor, 3);
+        }
+    }
+    reader.handle = 0;
+    DestroyWindow(window);
+}
+
 } // namespace

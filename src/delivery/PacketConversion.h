@@ -73,39 +73,49 @@ public:
 
     // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
     // K pieces each. The caller leaves room for the overrun after the last
-    // packet and for the overread after the last slot.
+    // packet and for the overread after the last slot. The result is 0 when
+    // every packet has the cursor `cursor`.
     template <uint32_t K>
-    static void copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
-                           const PacketSlot* __restrict slots, uint32_t count, uint32_t stride) {
+    static uint32_t copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
+                               const PacketSlot* __restrict slots, uint32_t count, uint32_t stride, uint32_t cursor) {
         uint32_t from[K], to[K];
         for (uint32_t k = 0; k < K; ++k) {
             from[k] = pieces[k].from;
             to[k] = pieces[k].to;
         }
         const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        uint32_t differs = 0;
         for (uint32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < K; ++k) copy16(destination + to[k], source + from[k]);
+            differs |= slots[i].pkCursor ^ cursor;
             destination += stride;
             source += sizeof(PacketSlot);
         }
+        return differs;
     }
 
     // The same for one layout known when compiling: the offsets are
     // constants, which on 32-bit x86, short of registers, halves the cost of
     // a packet.
     template <uint32_t PktData>
-    static void copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count) {
-        static constexpr PacketLayout layout{PktData};
+    static uint32_t copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count,
+                              uint32_t cursor) {
         const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        uint32_t differs = 0;
         for (uint32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 8
-            for (uint32_t k = 0; k < layout.pieceCount_; ++k)
-                copy16(destination + layout.pieces_[k].to, source + layout.pieces_[k].from);
-            destination += layout.size_;
+            for (uint32_t k = 0; k < fixed<PktData>.pieceCount_; ++k)
+                copy16(destination + fixed<PktData>.pieces_[k].to, source + fixed<PktData>.pieces_[k].from);
+            differs |= slots[i].pkCursor ^ cursor;
+            destination += fixed<PktData>.size_;
             source += sizeof(PacketSlot);
         }
+        return differs;
     }
+    // The layout of such a program, worked out when compiling.
+    template <uint32_t PktData>
+    static constexpr PacketLayout fixed{PktData};
 
 private:
     static void copy16(unsigned char* to, const unsigned char* from) {

@@ -173,26 +173,46 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
         }
 }
 
-// The layouts that painting programs usually ask for, copied with their
-// offsets as constants; any other in the pieces of its layout, one instance
-// per piece count so that the pieces of a packet are copied without a loop.
-void copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination, const PacketSlot* slots,
-                  uint32_t count, uint32_t stride) {
+// The layouts that painting programs usually ask for: the fields of a
+// typical painting program, and those of the Qt, GTK and other clients we
+// know of. They are copied with their offsets as constants.
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x3FE4) X(0x14F1) X(0x14E1) X(0x15E4) X(0x05C0)
+
+const PacketLayout* fixedLayout(uint32_t pktData) {
     switch (pktData & 0x3FFFu) {
-    case 0x15FF: return PacketLayout::copyFixed<0x15FF>(destination, slots, count);
+#define WT_CASE(bits) \
+    case bits: return &PacketLayout::fixed<bits>;
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+    case 0x3FFF: return &PacketLayout::fixed<0x3FFF>;
+    default: return nullptr;
+    }
+}
+
+// Packets out of adjacent slots in the layout's pieces: a fixed layout with
+// constant offsets, any other with one instance per piece count, so that the
+// pieces of a packet are copied without a loop. The result is 0 when every
+// packet has the cursor `cursor`.
+uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
+                      const PacketSlot* slots, uint32_t count, uint32_t stride, uint32_t cursor) {
+    switch (pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
     default: break;
     }
     const PacketLayout::Piece* pieces = layout.pieces();
     switch (layout.pieceCount()) {
-    case 1: PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride); break;
-    case 2: PacketLayout::copyPieces<2>(pieces, destination, slots, count, stride); break;
-    case 3: PacketLayout::copyPieces<3>(pieces, destination, slots, count, stride); break;
-    case 4: PacketLayout::copyPieces<4>(pieces, destination, slots, count, stride); break;
-    case 5: PacketLayout::copyPieces<5>(pieces, destination, slots, count, stride); break;
-    case 6: PacketLayout::copyPieces<6>(pieces, destination, slots, count, stride); break;
-    case 7: PacketLayout::copyPieces<7>(pieces, destination, slots, count, stride); break;
-    case 8: PacketLayout::copyPieces<8>(pieces, destination, slots, count, stride); break;
-    default: break;
+    case 1: return PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride, cursor);
+    case 2: return PacketLayout::copyPieces<2>(pieces, destination, slots, count, stride, cursor);
+    case 3: return PacketLayout::copyPieces<3>(pieces, destination, slots, count, stride, cursor);
+    case 4: return PacketLayout::copyPieces<4>(pieces, destination, slots, count, stride, cursor);
+    case 5: return PacketLayout::copyPieces<5>(pieces, destination, slots, count, stride, cursor);
+    case 6: return PacketLayout::copyPieces<6>(pieces, destination, slots, count, stride, cursor);
+    case 7: return PacketLayout::copyPieces<7>(pieces, destination, slots, count, stride, cursor);
+    case 8: return PacketLayout::copyPieces<8>(pieces, destination, slots, count, stride, cursor);
+    default: return 0;
     }
 }
 
@@ -203,8 +223,11 @@ static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every p
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
     const PacketSlot* const slots = region_->slots;
-    // The layout is worked out once for the run, not field by field per packet.
-    const PacketLayout layout(context.pktData);
+    // The layout is worked out once for the run, not field by field per
+    // packet, and not at all for a fixed one.
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    const PacketLayout built(fixed ? 0 : context.pktData);
+    const PacketLayout& layout = fixed ? *fixed : built;
     const uint32_t stride = context.packetSize;
     uint32_t s = firstSlot % ringSlotCount;
     // The log switch is set once at attach. While it is off no packet needs
@@ -223,13 +246,19 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
             unsigned char* to = out + static_cast<size_t>(done) * stride;
             if (layout.whole()) {
                 std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
+                followCursors(context, first, stretch);
             } else {
                 uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
                 if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
-                copyInPieces(layout, context.pktData, to, first, inPieces, stride);
+                const uint32_t differs = copyInPieces(layout, context.pktData, to, first, inPieces, stride,
+                                                      static_cast<uint32_t>(context.lastCursor));
                 for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
+                // While the cursor stays, only the packets copied exactly are left to look at.
+                if (differs)
+                    followCursors(context, first, stretch);
+                else
+                    followCursors(context, first + inPieces, stretch - inPieces);
             }
-            followCursors(context, first, stretch);
             done += stretch;
             s = 0;
         }
