@@ -2,6 +2,7 @@
 // out of the same ring slots.
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bench {
@@ -63,7 +64,9 @@ std::vector<Row> benchPacketsGet(Library& lib) {
         LOGCONTEXTW lc = appContext(layout.pktData);
         HCTX ctx = lib.WTOpenW(window, &lc, TRUE);
         const uint32_t size = packetSize(layout.pktData);
-        std::vector<unsigned char> buffer(ringBytes + 64);
+        // Room for the whole ring, and for 448 records of either width (80
+        // bytes each in 64 bits).
+        std::vector<unsigned char> buffer(std::max<size_t>(ringBytes, 448 * 80) + 64);
         PenReport r = report(1000, 1000, 500);
         auto fill = [&] {
             for (int i = 0; i < 448; ++i) {

@@ -9,10 +9,13 @@ namespace bench {
 
 namespace {
 
-constexpr size_t fullPacketSize = 72;
-constexpr size_t serialOffset = 16;
-constexpr size_t xOffset = 28;
-constexpr size_t timeOffset = 8;
+// The full record in this width: a 64-bit program's handle is 8 bytes, and
+// the record is padded to 80.
+constexpr size_t handleExtra = sizeof(void*) - 4;
+constexpr size_t fullPacketSize = sizeof(void*) == 8 ? 80 : 72;
+constexpr size_t serialOffset = 16 + handleExtra;
+constexpr size_t xOffset = 28 + handleExtra;
+constexpr size_t timeOffset = 8 + handleExtra;
 
 uint32_t field(const unsigned char* packet, size_t offset) {
     uint32_t v;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -50,6 +51,28 @@ std::vector<Call> loggingCalls() {
     };
 }
 
+// Pointers are written with %p: the table gives them in a 32-bit process's
+// 8 hex digits; a 64-bit process writes 16.
+std::string inThisWidth(const std::string& line) {
+    if (sizeof(void*) == 4) return line;
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    std::string out;
+    for (size_t i = 0; i < line.size();) {
+        size_t j = i;
+        while (j < line.size() && std::isalnum(static_cast<unsigned char>(line[j]))) ++j;
+        if (j == i) {
+            out += line[i++];
+            continue;
+        }
+        std::string word = line.substr(i, j - i);
+        bool pointer = word.size() == 8;
+        for (char c : word) pointer = pointer && isHex(c);
+        out += pointer ? "00000000" + word : word;
+        i = j;
+    }
+    return out;
+}
+
 std::string windowsPath(const std::wstring& path) {
     std::string narrow;
     for (wchar_t c : path) narrow += static_cast<char>(c);
@@ -83,7 +106,7 @@ TEST(ManagerFunctions, EachCallSetsError120AndWritesItsLine) {
     }
     std::vector<std::string> lines = logLines(path);
     ASSERT_EQ(lines.size(), calls.size()) << windowsPath(path);
-    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(lines[i], calls[i].line);
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(lines[i], inThisWidth(calls[i].line));
 }
 
 TEST(ManagerFunctions, WithTheLogOffTheErrorIsStillSetAndNothingIsWritten) {
@@ -122,5 +145,5 @@ TEST(ManagerFunctions, DebugOutputByteSwitchesTheLogOfLaterProcesses) {
     EXPECT_EQ(child->wait(), 0u);
     std::vector<std::string> lines = logLines(path);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "WTMgrOpen(00001234, 32752): stub");
+    EXPECT_EQ(lines[0], inThisWidth("WTMgrOpen(00001234, 32752): stub"));
 }

@@ -1,19 +1,18 @@
 // Every one of the 16384 layouts read out of the ring in a batch: each packet
-// holds the words its lcPktData asks for, in bit order, and nothing past the
-// last packet is written, wherever the batch starts and ends in the ring.
+// holds the words its lcPktData asks for, in bit order, in this process's
+// record (a 64-bit one with its 8-byte handle and padding), and nothing past
+// the last packet is written, wherever the batch starts and ends in the ring.
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
+#include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// The PK_ bit that carries each of the eighteen words of a stored packet.
-constexpr uint32_t bitOfWord[18] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100,
-                                    0x0200, 0x0400, 0x0800, 0x1000, 0x1000, 0x1000, 0x2000, 0x2000, 0x2000};
 
 uint32_t wordOf(uint32_t slot, uint32_t word) { return word == 5 ? 1 : slot * 100 + word + 1; }
 
@@ -37,21 +36,23 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
     for (uint32_t pktData = 0; pktData < 0x4000; ++pktData) {
         reader.logContext.lcPktData = pktData;
         reader.packetSize = packetSizeOf(pktData);
-        const size_t size = reader.packetSize;
+        // Packets lie one record of this width apart.
+        const size_t size = nativePacketSizeOf(pktData);
         for (const auto& batch : batches) {
-            std::vector<uint32_t> expected;
-            for (uint32_t i = 0; i < batch.count; ++i)
-                for (uint32_t w = 0; w < 18; ++w)
-                    if (pktData & bitOfWord[w]) expected.push_back(wordOf((batch.firstSerial + i) % ringSlotCount, w));
-            ASSERT_EQ(expected.size() * 4, batch.count * size);
+            std::vector<unsigned char> expected;
+            for (uint32_t i = 0; i < batch.count; ++i) {
+                uint32_t words[18];
+                for (uint32_t w = 0; w < 18; ++w) words[w] = wordOf((batch.firstSerial + i) % ringSlotCount, w);
+                WT::appendPacketRecord(expected, pktData, words);
+            }
+            ASSERT_EQ(expected.size(), batch.count * size);
             ring->readCounter = batch.firstSerial - 1;
             ring->writeCounter = batch.firstSerial + batch.count;
             std::vector<unsigned char> got(batch.count * size + 32, 0xCD);
             ASSERT_EQ(loopArray.getPackets(&reader, batch.count, got.data(), false), batch.count);
-            std::vector<uint32_t> words(expected.size());
-            if (!words.empty()) std::memcpy(words.data(), got.data(), words.size() * 4);
-            ASSERT_EQ(words, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
-                                       << batch.firstSerial;
+            const std::vector<unsigned char> packets(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+            ASSERT_EQ(packets, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
+                                         << batch.firstSerial;
             for (size_t i = batch.count * size; i < got.size(); ++i)
                 ASSERT_EQ(got[i], 0xCD) << "layout " << std::hex << pktData << std::dec << ", byte " << i;
         }
@@ -88,7 +89,7 @@ TEST(PacketBatchEveryLayout, CursorChangesInsideABatchArePostedInOrder) {
             reader.packetSize = packetSizeOf(pktData);
             ring->readCounter = 439;
             ring->writeCounter = 460;
-            std::vector<unsigned char> buffer(20 * 72);
+            std::vector<unsigned char> buffer(20 * nativePacketSizeOf(pktData));
             ASSERT_EQ(loopArray.getPackets(&reader, 20, buffer.data(), true), 20u);
             std::vector<WPARAM> posted;
             MSG msg;

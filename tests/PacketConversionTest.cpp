@@ -37,13 +37,21 @@ TEST(PacketConversion, CopyWritesTheAskedFieldsInBitOrderAndNothingMore) {
     for (uint32_t mask : masks) {
         SCOPED_TRACE(testing::Message() << "lcPktData 0x" << std::hex << mask);
         std::vector<uint32_t> expected;
-        for (uint32_t i = 0; i < 18; ++i)
-            if (mask & bitOfWord[i]) expected.push_back(0xA0000000u + i);
+        size_t storedWords = 0;
+        for (uint32_t i = 0; i < 18; ++i) {
+            if (!(mask & bitOfWord[i])) continue;
+            expected.push_back(0xA0000000u + i);
+            ++storedWords;
+            // A 64-bit process's handle is 8 bytes: the stored one, zero-extended.
+            if (i == 0 && sizeof(HCTX) == 8) expected.push_back(0);
+        }
+        // Such a record is then padded to a multiple of 8, with zeros.
+        if (sizeof(HCTX) == 8 && (mask & PK_CONTEXT) && expected.size() % 2) expected.push_back(0);
         const size_t size = expected.size() * 4;
-        EXPECT_EQ(packetSizeOf(mask), size);
+        EXPECT_EQ(packetSizeOf(mask), storedWords * 4);
 
         // One byte in: the fields need no alignment.
-        unsigned char buffer[1 + 72 + 8];
+        unsigned char buffer[1 + 80 + 8];
         std::memset(buffer, 0xEE, sizeof buffer);
         unsigned char* end = copyWTPACKET(mask, buffer + 1, slot);
         EXPECT_EQ(end, buffer + 1 + size);

@@ -85,7 +85,7 @@ protected:
 
     // Packets beyond the first n are as the buffer was.
     bool restUntouched(size_t n) const {
-        for (size_t i = n * (sizeof(PacketSlot) / 4); i < sizeof words_ / 4; ++i)
+        for (size_t i = n * (sizeof(FullPacket) / 4); i < sizeof words_ / 4; ++i)
             if (words_[i] != untouched) return false;
         return true;
     }
@@ -105,8 +105,8 @@ protected:
     uint32_t top_ = 0, lower_ = 0;
     std::unique_ptr<ChildProcess> writer_;
     union {
-        PacketSlot packets_[ringSlotCount + 2];
-        uint32_t words_[(ringSlotCount + 2) * sizeof(PacketSlot) / 4];
+        FullPacket packets_[ringSlotCount + 2];
+        uint32_t words_[(ringSlotCount + 2) * sizeof(FullPacket) / 4];
     };
 };
 

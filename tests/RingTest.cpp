@@ -65,7 +65,7 @@ protected:
         return {r, w};
     }
 
-    std::vector<uint32_t> serialsIn(const std::vector<PacketSlot>& packets, size_t n) {
+    std::vector<uint32_t> serialsIn(const std::vector<FullPacket>& packets, size_t n) {
         std::vector<uint32_t> serials;
         for (size_t i = 0; i < n; ++i) serials.push_back(packets[i].pkSerialNumber);
         return serials;
@@ -85,7 +85,7 @@ protected:
     ContextRecord* reader_ = nullptr;
     ContextRecord writer_{};
     uint32_t sequence_ = 0;
-    PacketSlot scratch_[ringSlotCount] = {};
+    FullPacket scratch_[ringSlotCount] = {};
 };
 
 std::vector<uint32_t> range(uint32_t first, uint32_t last) {
@@ -163,9 +163,9 @@ TEST_F(Ring, AtMost448PacketsAreQueuedAndTheOldestIsDropped) {
     EXPECT_EQ(counters(), std::make_pair(101u, 550u));
     // Serials 102..549 run through the end of the slots and round again.
     ASSERT_EQ(loopArray.getPackets(reader_, 1000, scratch_, true), 448u);
-    std::vector<PacketSlot> copied(scratch_, scratch_ + 448);
+    std::vector<FullPacket> copied(scratch_, scratch_ + 448);
     EXPECT_EQ(serialsIn(copied, 448), range(102, 549));
-    for (const PacketSlot& p : copied) ASSERT_EQ(ringCheckFault(p), "") << p.pkSerialNumber;
+    for (const FullPacket& p : copied) ASSERT_EQ(ringCheckFault(p), "") << p.pkSerialNumber;
     EXPECT_EQ(counters(), std::make_pair(549u, 550u));
 }
 
@@ -187,7 +187,7 @@ TEST_F(Ring, GetPacketTakesOneSerialAndEveryOlderOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         queueSerials(5, 9);
-        PacketSlot out{};
+        FullPacket out{};
         EXPECT_EQ(loopArray.getPacket(reader_, c.serial, &out), c.result);
         EXPECT_EQ(counters(), std::make_pair(c.readCounterAfter, 10u));
         if (c.result) {
@@ -252,7 +252,7 @@ TEST_F(Ring, GetPacketRangeCopiesTheOverlapAndRemovesNoNewerPacket) {
         SCOPED_TRACE(c.what);
         queueSerials(5, 9);
         int32_t copied = -7;
-        std::fill(std::begin(scratch_), std::end(scratch_), PacketSlot{});
+        std::fill(std::begin(scratch_), std::end(scratch_), FullPacket{});
         EXPECT_EQ(loopArray.getPacketRange(reader_, c.first, c.last, scratch_, c.maximum, &copied, c.remove), c.result);
         if (c.written) {
             EXPECT_EQ(copied, static_cast<int32_t>(c.copied.size()));
@@ -279,7 +279,7 @@ TEST_F(Ring, ClearRestartsTheSerialsAndForgetsOlderOnes) {
     EXPECT_EQ(counters(), std::make_pair(0u, 1u));
     EXPECT_EQ(loopArray.getPacket(reader_, 5, scratch_), 0) << "a serial from before";
     EXPECT_EQ(putChecks(2), 2u);
-    PacketSlot out[3] = {};
+    FullPacket out[3] = {};
     EXPECT_EQ(loopArray.getPackets(reader_, 3, out, true), 2u);
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i].pkSerialNumber, i + 1);
@@ -368,12 +368,12 @@ namespace {
 // then stops the writer. Returns the number of packets checked.
 uint64_t readWhilePutting(ChildProcess& writer, TestRegion& stop, ContextRecord* reader, bool clearing,
                           bool exactSerials, uint64_t wanted) {
-    static PacketSlot buffer[ringSlotCount];
+    static FullPacket buffer[ringSlotCount];
     uint64_t checked = 0;
     uint32_t lastRemovedSequence = 0;  // the writer's sequence only grows
-    auto verify = [&](const PacketSlot* packets, uint32_t n, uint32_t firstSerial, bool removed) {
+    auto verify = [&](const FullPacket* packets, uint32_t n, uint32_t firstSerial, bool removed) {
         for (uint32_t i = 0; i < n; ++i) {
-            const PacketSlot& p = packets[i];
+            const FullPacket& p = packets[i];
             std::string fault = ringCheckFault(p);
             if (fault.empty() && firstSerial != 0 && p.pkSerialNumber != firstSerial + i) fault = "misplaced";
             if (fault.empty() && i > 0 && p.pkSerialNumber != packets[i - 1].pkSerialNumber + 1) fault = "not consecutive";

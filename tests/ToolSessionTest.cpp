@@ -1,135 +1,17 @@
 // The driver simulator and the probe as real processes against the real
 // library: what the simulator plays is what the probe records.
-#include "support/ChildProcess.h"
-#include "support/StrokeFixtures.h"
+#include "support/ToolRuns.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
-
 using namespace WT;
-
-namespace {
-
-struct ToolRun {
-    std::string output;
-    DWORD exitCode = STILL_ACTIVE;
-};
-
-// Everything the process writes until it ends.
-ToolRun finish(ChildProcess& process, DWORD timeoutMs = 60000) {
-    ToolRun run;
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        bool ended = WaitForSingleObject(process.handle(), 0) == WAIT_OBJECT_0;
-        std::string line = process.readLine(50);
-        if (!line.empty()) {
-            run.output += line + "\n";
-            continue;
-        }
-        if (ended || GetTickCount64() >= deadline) break;
-    }
-    run.exitCode = process.wait(5000);
-    return run;
-}
-
-ToolRun runTool(const std::wstring& program, const std::vector<std::wstring>& args) {
-    ChildProcess process(program, args);
-    EXPECT_TRUE(process.started());
-    return finish(process);
-}
-
-std::vector<std::string> splitCsv(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ',')) fields.push_back(field);
-    if (!line.empty() && line.back() == ',') fields.push_back("");
-    return fields;
-}
-
-struct Packet {
-    uint32_t serial, cursor, buttons, pressure;
-    int32_t x, y, azimuth, altitude;
-};
-
-struct Message {
-    std::string name;
-    long long wParam, lParam;
-};
-
-// The probe's CSV, split into its packets and its messages.
-struct ProbeRecord {
-    std::vector<Packet> packets;
-    std::vector<Message> messages;
-    std::string header;
-
-    explicit ProbeRecord(const std::string& text) {
-        std::stringstream in(text);
-        std::string line;
-        std::getline(in, header);
-        while (std::getline(in, line)) {
-            std::vector<std::string> f = splitCsv(line);
-            if (f.size() != 22) continue;
-            if (f[1] == "packet")
-                packets.push_back({uint32_t(std::stoul(f[8])), uint32_t(std::stoul(f[9])), uint32_t(std::stoul(f[10])),
-                                   uint32_t(std::stoul(f[14])), std::stoi(f[11]), std::stoi(f[12]), std::stoi(f[16]),
-                                   std::stoi(f[17])});
-            else
-                messages.push_back({f[1], std::stoll(f[2]), std::stoll(f[3])});
-        }
-    }
-    size_t count(const std::string& name, long long lParam) const {
-        size_t n = 0;
-        for (const Message& m : messages) n += m.name == name && m.lParam == lParam;
-        return n;
-    }
-};
-
-// A number after "key=" in the output, or -1.
-long long valueAfter(const std::string& output, const std::string& key) {
-    size_t at = output.find(key + "=");
-    return at == std::string::npos ? -1 : std::atoll(output.c_str() + at + key.size() + 1);
-}
-
-// The simulator waits for the probe's context, the probe records until idle.
-struct Session {
-    ToolRun simulator, probe;
-    std::string csv, png;
-};
-
-Session playIntoProbe(ScratchFolder& folder, std::vector<std::wstring> simulatorArgs,
-                      std::vector<std::wstring> probeArgs = {}) {
-    Session session;
-    std::wstring csv = folder.file(L"probe.csv"), png = folder.file(L"probe.png");
-    simulatorArgs.insert(simulatorArgs.end(), {L"--wait-context", L"30000"});
-    ChildProcess simulator(L"wtdrivesim.exe", simulatorArgs);
-    EXPECT_FALSE(simulator.waitFor("waiting", 30000).empty()) << "the simulator did not start";
-    std::vector<std::wstring> args = {L"record", L"--csv", csv, L"--png", png, L"--idle", L"1500", L"--duration", L"30000"};
-    args.insert(args.end(), probeArgs.begin(), probeArgs.end());
-    ChildProcess probe(L"wtprobe.exe", args);
-    session.probe = finish(probe);
-    session.simulator = finish(simulator);
-    session.csv = readWholeFile(csv);
-    session.png = readWholeFile(png);
-    return session;
-}
-
-uint32_t bigEndian(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-}
-
-} // namespace
 
 // The built-in session: every report and every time-out packet arrives, in
 // order, with the proximity messages around each stroke, and the picture has
 // the tablet's aspect.
 TEST(ToolSession, DefaultSessionArrivesInTheProbe) {
     ScratchFolder folder;
-    Session s = playIntoProbe(folder, {});
+    ToolSession s = playIntoProbe(folder, {});
     ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
     ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
     const long long reports = valueAfter(s.simulator.output, "reports");
@@ -146,7 +28,7 @@ TEST(ToolSession, DefaultSessionArrivesInTheProbe) {
     EXPECT_EQ(record.count("WT_PROXIMITY", 0), 4u);
     bool eraser = false, stylus = false;
     uint32_t highest = 0;
-    for (const Packet& p : record.packets) {
+    for (const RecordedPacket& p : record.packets) {
         EXPECT_EQ(p.buttons & 1, p.pressure > 0 ? 1u : 0u) << "serial " << p.serial;
         EXPECT_LE(p.x, 21600);
         EXPECT_LE(p.y, 13500);
@@ -168,7 +50,7 @@ TEST(ToolSession, DefaultSessionArrivesInTheProbe) {
 
 // Good lines arrive exactly (y in Wintab's upward direction, the tip button
 // set by pressure, tilt as orientation); every bad line is named by number
-// and skipped.
+// and skipped, and the exit code tells that the input was not all good.
 TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
     ScratchFolder folder;
     static const char csvText[] =
@@ -190,8 +72,8 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
         "65,510,510,0,,,\n";                                // 16 empty numbers
     // The text holds a zero byte: write the whole array.
     std::wstring input = folder.write(L"session.csv", std::string(csvText, sizeof csvText - 1));
-    Session s = playIntoProbe(folder, {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024"});
-    ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+    ToolSession s = playIntoProbe(folder, {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024"});
+    ASSERT_EQ(s.simulator.exitCode, 3u) << s.simulator.output;
     ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
     for (int line : {4, 5, 6, 7, 8, 10, 11, 12, 16})
         EXPECT_NE(s.simulator.output.find("session.csv:" + std::to_string(line) + ":"), std::string::npos)
@@ -214,11 +96,11 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
     };
     // The lines cut off at the zero byte: only the five good reports and two time-outs.
     ASSERT_EQ(record.packets.size(), 6u) << s.csv;
-    const Packet& last = record.packets.back();
+    const RecordedPacket& last = record.packets.back();
     EXPECT_EQ(last.pressure, 0u);
     EXPECT_EQ(last.x, 500);
     for (size_t i = 0; i < 5; ++i) {
-        const Packet& p = record.packets[i];
+        const RecordedPacket& p = record.packets[i];
         const Expected& e = expected[i];
         EXPECT_EQ(p.x, e.x) << i;
         EXPECT_EQ(p.y, e.y) << i;
@@ -268,8 +150,8 @@ TEST(ToolSession, StrokeLogReplaysBlockByBlock) {
         std::wstring input = folder.write(L"stroke.log", std::string(strokeLog, sizeof strokeLog - 1));
         std::vector<std::wstring> args = {L"--strokes", input, L"--size", L"1000x1000", L"--fast"};
         if (c.shaped) args.push_back(L"--shaped");
-        Session s = playIntoProbe(folder, args);
-        ASSERT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+        ToolSession s = playIntoProbe(folder, args);
+        ASSERT_EQ(s.simulator.exitCode, 3u) << s.simulator.output;
         ASSERT_EQ(s.probe.exitCode, 0u) << s.probe.output;
         for (int line : {7, 9, 10, 11, 15})
             EXPECT_NE(s.simulator.output.find("stroke.log:" + std::to_string(line) + ":"), std::string::npos)
@@ -278,7 +160,7 @@ TEST(ToolSession, StrokeLogReplaysBlockByBlock) {
         EXPECT_NE(s.simulator.output.find("announces 5 points but holds 2"), std::string::npos) << s.simulator.output;
         ProbeRecord record(s.csv);
         std::vector<uint32_t> pressures;
-        for (const Packet& p : record.packets) pressures.push_back(p.pressure);
+        for (const RecordedPacket& p : record.packets) pressures.push_back(p.pressure);
         EXPECT_EQ(pressures, c.pressures) << "shaped " << c.shaped;
         ASSERT_EQ(record.packets.size(), 7u);
         EXPECT_EQ(record.packets[0].x, 100);
@@ -304,6 +186,8 @@ TEST(ToolSession, HostileInputNeverCrashesTheSimulator) {
         {{L"--csv", hostile}, 1, "reports=0"},
         {{L"--strokes", hostile}, 1, "reports=0"},
         {{L"--csv", folder.file(L"missing.csv")}, 2, "cannot read"},
+        {{L"--strokes", folder.file(L"missing.log")}, 2, "missing.log: No such file"},
+        {{L"--sent", folder.file(L"no-folder\\sent.csv")}, 2, "cannot create"},
         {{L"--csv", hostile, L"--strokes", hostile}, 2, "not both"},
         {{L"--rate", L"0"}, 2, "--rate must be"},
         {{L"--size", L"100x"}, 2, "--size must be"},
@@ -331,7 +215,7 @@ TEST(ToolSession, SimulatorReportsWhenNoApplicationTakesTheReports) {
 // and without packets it ends by its duration with exit code 1.
 TEST(ToolSession, ProbeStopsAtItsPacketCountOrDuration) {
     ScratchFolder folder;
-    Session s = playIntoProbe(folder, {L"--fast"}, {L"--ansi", L"--packets", L"100"});
+    ToolSession s = playIntoProbe(folder, {L"--fast"}, {L"--ansi", L"--packets", L"100"});
     EXPECT_EQ(s.probe.exitCode, 0u) << s.probe.output;
     EXPECT_NE(s.probe.output.find("enough packets arrived"), std::string::npos) << s.probe.output;
     EXPECT_GE(ProbeRecord(s.csv).packets.size(), 100u);

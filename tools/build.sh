@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the 32-bit library, its tools and its tests.
+# Configures and builds the library, its tools and its tests in both widths:
+# build/win32 (32-bit) and build/win64 (64-bit).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
+for preset in win32 win64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done

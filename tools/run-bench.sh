@@ -3,6 +3,7 @@
 # table with the machine it ran on to bench/RESULTS.md.
 #
 #   bash tools/run-bench.sh [put] [packets] [latency] [sustained] [contention] [handoff] [logging]
+# WT_BENCH_WIDTH=win64 runs the 64-bit build (default win32).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
@@ -14,7 +15,7 @@ wineserver -p 2>/dev/null || true  # already running is fine
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 table="$(mktemp)"
-timeout 900 wine build/win32/bin/wtbench.exe "$@" >"$table"
+timeout 900 wine "build/${WT_BENCH_WIDTH:-win32}/bin/wtbench.exe" "$@" >"$table"
 
 cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
 {

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test under Wine.
+# Sets up the machine, builds both widths, and runs every test of both under
+# Wine. Extra arguments go to both ctest runs (for example -R CrossWidth).
+# Fails if either width fails; both always run.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 bash tools/setup.sh
+# Both before any test: the cross-width tests start the other build's programs.
 bash tools/build.sh
 
 export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-# One persistent wineserver for the whole run keeps process starts cheap.
-wineserver -p 2>/dev/null || true  # already running is fine
+# One persistent wineserver for the whole run keeps process starts cheap; a
+# server that is already running (one from the set-up, or a persistent one
+# started by hand) serves instead.
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The first process of a new prefix can be slow to end; let it happen here,
-# not inside a timed test discovery.
-timeout 300 wine build/win32/bin/wintab_tests.exe --gtest_list_tests >/dev/null 2>&1 || true
-ctest --preset win32 "$@"
+
+failed=()
+for preset in win32 win64; do
+    # The first process of a new prefix (and of each width) can be slow to
+    # end; let it happen here, not inside a timed test discovery.
+    timeout 300 wine "build/$preset/bin/wintab_tests.exe" --gtest_list_tests >/dev/null 2>&1 </dev/null || true
+    echo "run-tests: $preset"
+    ctest --preset "$preset" "$@" || failed+=("$preset")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-tests: FAILED in ${failed[*]}" >&2
+    exit 1
+fi
+echo "run-tests: both widths passed"

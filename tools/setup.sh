@@ -27,8 +27,16 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Both widths of the library are tested, so the prefix must run 64-bit and
+# 32-bit programs (a WoW64 prefix); a 32-bit-only prefix cannot be used.
+if grep -qx '#arch=win32' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    echo "setup: $WINEPREFIX is a 32-bit-only Wine prefix; move it away and run again" >&2
+    exit 1
+fi
+export WINEARCH=win64
+
 # Bump when the prefix needs other settings; an older prefix is set up again.
-prefix_version=2
+prefix_version=3
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -38,9 +46,12 @@ if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; th
         wineboot -i >/dev/null 2>&1 || true
         # The null display driver gives windows, a foreground window and
         # message queues without an X server; a crashing test process ends
-        # instead of waiting in a debugger.
+        # instead of waiting in a debugger (the debugger setting exists once
+        # for 64-bit and once for 32-bit programs).
+        aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
         if wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
-           wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f >/dev/null 2>&1; then
+           wine reg add "$aedebug" /v Debugger /d false /f /reg:64 >/dev/null 2>&1 &&
+           wine reg add "$aedebug" /v Debugger /d false /f /reg:32 >/dev/null 2>&1; then
             ready=yes
             break
         fi

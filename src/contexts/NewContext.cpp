@@ -45,7 +45,8 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
 
     resetRecord(*chosen);
     chosen->handle = nextHandle();
-    chosen->ownerWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(window));
+    // The window's 32-bit value, sign-extended, in processes of either width.
+    chosen->ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
     chosen->ownerProcessId = GetCurrentProcessId();
     chosen->packetSize = packetSizeOf(requested.lcPktData);
     chosen->overlapOrder = newOrder;

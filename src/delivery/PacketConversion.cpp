@@ -16,6 +16,13 @@ uint32_t packetSizeOf(uint32_t pktData) {
     return size;
 }
 
+uint32_t nativePacketSizeOf(uint32_t pktData) {
+    constexpr uint32_t handleSize = sizeof(HCTX);
+    if (!(pktData & PK_CONTEXT)) return packetSizeOf(pktData);
+    const uint32_t fields = packetSizeOf(pktData) - 4 + handleSize;
+    return (fields + handleSize - 1) / handleSize * handleSize;
+}
+
 namespace {
 
 // 32-bit wrap-around arithmetic, without signed overflow.
@@ -52,11 +59,13 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
 
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    if (wideHandle_) storeHandle(destination, source);
     for (uint32_t r = 0; r < runCount_; ++r) {
         const Run run = runs_[r];
         // Word by word: a call to memcpy per run costs more than the copy.
         for (uint32_t at = 0; at < run.length; at += 4) std::memcpy(destination + run.to + at, source + run.from + at, 4);
     }
+    if (padding_) std::memset(destination + size_ - padding_, 0, padding_);
 }
 
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {

@@ -7,17 +7,23 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-// Bytes of one packet laid out for lcPktData.
+// Bytes of one packet laid out for lcPktData with a 32-bit handle: the size
+// kept in the shared record, whatever the width of the process that stored it.
 uint32_t packetSizeOf(uint32_t pktData);
+// Bytes of one packet in this process's own PACKET record: the stride in the
+// reader's buffer. A 64-bit process gets an 8-byte handle first, and the
+// record is then padded to a multiple of 8, as its compiler lays it out.
+uint32_t nativePacketSizeOf(uint32_t pktData);
 
 // Maps one axis from the input area into the output extents.
 int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt);
 // Maps the slot's x and y in place for the context.
 void mapPosition(const ContextRecord& context, PacketSlot& slot);
 
-// The fields lcPktData asks for, worked out once for a run of packets: the
-// runs of adjacent fields of a slot, in layout order, and the same runs cut
-// into 16-byte pieces for the batch copy.
+// The fields lcPktData asks for in this process's layout, worked out once for
+// a run of packets: the runs of adjacent fields of a slot, in layout order,
+// the same runs cut into 16-byte pieces for the batch copy, and in a 64-bit
+// process the handle, which is wider than the stored one.
 class PacketLayout {
 public:
     constexpr explicit PacketLayout(uint32_t pktData) {
@@ -30,6 +36,12 @@ public:
         if (pktData & PK_ORIENTATION) words |= 0x7u << 12;
         if (pktData & PK_ROTATION) words |= 0x7u << 15;
         uint32_t to = 0;
+        if (sizeof(HCTX) > 4 && (words & 1u)) {
+            // Not a run of the slot: an 8-byte handle is written on its own.
+            wideHandle_ = true;
+            words &= ~1u;
+            to = sizeof(HCTX);
+        }
         while (words != 0) {
             const uint32_t first = static_cast<uint32_t>(__builtin_ctz(words));
             const uint32_t count = static_cast<uint32_t>(__builtin_ctz(~(words >> first)));
@@ -45,16 +57,23 @@ public:
             pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
             to += length;
         }
-        size_ = to;
+        // The record as a 64-bit program's compiler lays it out, padding zeroed.
+        if (wideHandle_) padding_ = static_cast<uint8_t>((to + sizeof(HCTX) - 1) / sizeof(HCTX) * sizeof(HCTX) - to);
+        size_ = to + padding_;
         for (uint32_t k = 0; k < pieceCount_; ++k) {
             const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
             if (written > size_ + overrun_) overrun_ = written - size_;
             if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
         }
     }
+    // Bytes of one packet: its fields, and in a 64-bit process with a handle
+    // the zeros that pad the record to a multiple of 8.
     constexpr uint32_t size() const { return size_; }
-    // Every field: a packet is the slot as it is stored.
-    constexpr bool whole() const { return size_ == sizeof(PacketSlot); }
+    // Every field with a 32-bit handle: a packet is the slot as it is stored.
+    constexpr bool whole() const { return !wideHandle_ && size_ == sizeof(PacketSlot); }
+    // A 64-bit handle and padding: such packets are only ever copied exactly,
+    // one at a time, as the pieces know neither.
+    constexpr bool wideHandle() const { return wideHandle_; }
     // Writes exactly one packet.
     void copy(unsigned char* destination, const PacketSlot& slot) const;
 
@@ -101,6 +120,7 @@ public:
     template <uint32_t PktData>
     static uint32_t copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count,
                               uint32_t cursor) {
+        static_assert(!fixed<PktData>.wideHandle_, "a fixed layout is copied in pieces, which know no wide handle");
         const auto* source = reinterpret_cast<const unsigned char*>(slots);
         uint32_t differs = 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -118,6 +138,12 @@ public:
     static constexpr PacketLayout fixed{PktData};
 
 private:
+    // The stored 32-bit handle, zero-extended to a 64-bit process's HCTX.
+    static void storeHandle(unsigned char* to, const unsigned char* slot) {
+        uint64_t handle = 0;
+        __builtin_memcpy(&handle, slot, 4);
+        __builtin_memcpy(to, &handle, sizeof handle);
+    }
     static void copy16(unsigned char* to, const unsigned char* from) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     }
@@ -129,11 +155,14 @@ private:
     uint32_t pieceCount_ = 0;
     uint32_t overrun_ = 0;
     uint32_t overread_ = 0;
+    bool wideHandle_ = false;
+    uint8_t padding_ = 0;
     Run runs_[7] = {};
     Piece pieces_[maxPieces] = {};
 };
 
-// Writes the fields lcPktData asks for (nothing when destination is null) and
-// returns the address just past them.
+// Writes the fields lcPktData asks for in this process's layout (nothing when
+// destination is null) and returns the address just past them, and past the
+// padding of a 64-bit record.
 unsigned char* copyWTPACKET(uint32_t pktData, unsigned char* destination, const PacketSlot& slot);
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot);

@@ -15,15 +15,14 @@ Log::~Log() {
 
 std::wstring Log::fileName() {
     std::wstring exe = processFileName();
-    std::wstring name = settingsFolderPath(L"vorna_" + exe + L"_Log.txt");
-    // A name that does not fit a path buffer is cut before its suffix rather
-    // than overrunning it.
+    // Built here rather than by settingsFolderPath, which would cut a long
+    // name at its end, suffix and all: a name that does not fit a path
+    // buffer is cut before its suffix.
+    std::wstring name = settingsFolderPath(L"") + L"vorna_" + exe;
+    const std::wstring suffix = L"_Log.txt";
     constexpr size_t maxLen = MAX_PATH - 1;
-    if (name.size() > maxLen) {
-        std::wstring suffix = L"_Log.txt";
-        name = name.substr(0, maxLen - suffix.size()) + suffix;
-    }
-    return name;
+    if (name.size() + suffix.size() > maxLen) name.resize(maxLen - suffix.size());
+    return name + suffix;
 }
 
 bool Log::openFile() {
@@ -55,6 +54,10 @@ void Log::write(const wchar_t* format, ...) {
     line_[used + len] = L'\n';
     line_[used + len + 1] = L'\0';
     if (!file_ && !openFile()) return;
-    std::fputws(line_, file_);
+    // fputws stops at the first character the file's code page cannot hold,
+    // which would lose the rest of the line and its line feed; such a
+    // character is written as '?' instead.
+    for (const wchar_t* c = line_; *c; ++c)
+        if (std::fputwc(*c, file_) == WEOF) std::fputwc(L'?', file_);
     std::fflush(file_);
 }

@@ -63,9 +63,12 @@ bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key)
 
 std::vector<std::wstring> SettingsFile::getSectionNames() const {
     std::vector<wchar_t> buffer(2048, L'\0');
-    GetPrivateProfileSectionNamesW(buffer.data(), 2048, path_.c_str());
+    DWORD length = GetPrivateProfileSectionNamesW(buffer.data(), 2048, path_.c_str());
     buffer[2046] = buffer[2047] = L'\0';
     std::vector<std::wstring> names;
     for (const wchar_t* p = buffer.data(); *p; p += std::wcslen(p) + 1) names.emplace_back(p);
+    // A list that did not fit ends in a name cut short, which names no
+    // section of the file (or another one): it is left out.
+    if (length == 2046 && !names.empty()) names.pop_back();
     return names;
 }

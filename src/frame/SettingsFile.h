@@ -20,6 +20,7 @@ public:
     float getFloat(const std::wstring& section, const std::wstring& key, float fallback) const;
     // "yes", "true", "1" or "on", ignoring case.
     bool getBool(const std::wstring& section, const std::wstring& key) const;
+    // Section names in file order: the whole names that fit 2048 units.
     std::vector<std::wstring> getSectionNames() const;
 
 private:

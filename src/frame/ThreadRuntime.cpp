@@ -38,10 +38,27 @@ BOOL CALLBACK runOnce(INIT_ONCE*, void* function, void**) {
 // The compiler run-time's once-only calls (frame registration at every load,
 // thread-local data) go to the system's, which keeps nothing per thread.
 extern "C" int __wrap_pthread_once(pthread_once_t* once, void (*function)(void)) {
-    static_assert(sizeof(pthread_once_t) == sizeof(INIT_ONCE), "one word, zero until run");
-    return InitOnceExecuteOnce(reinterpret_cast<INIT_ONCE*>(once), runOnce, reinterpret_cast<void*>(function), nullptr)
-               ? 0
-               : 22;
+    static_assert(sizeof(pthread_once_t) == sizeof(LONG), "one word, zero until run");
+    if constexpr (sizeof(pthread_once_t) == sizeof(INIT_ONCE)) {
+        return InitOnceExecuteOnce(reinterpret_cast<INIT_ONCE*>(once), runOnce, reinterpret_cast<void*>(function),
+                                   nullptr)
+                   ? 0
+                   : 22;
+    } else {
+        // A 64-bit INIT_ONCE does not fit the run-time's word, so the word
+        // itself tells: 0 not run, 1 running, 2 done.
+        auto* state = reinterpret_cast<volatile LONG*>(once);
+        for (;;) {
+            const LONG seen = InterlockedCompareExchange(state, 1, 0);
+            if (seen == 0) {
+                function();
+                InterlockedExchange(state, 2);
+                return 0;
+            }
+            if (seen == 2) return 0;
+            SwitchToThread();
+        }
+    }
 }
 
 extern "C" void* __wrap___emutls_get_address(void* object) {

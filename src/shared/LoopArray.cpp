@@ -63,7 +63,9 @@ ReadingContext ReadingContext::of(const ContextRecord& record) {
     ReadingContext reader;
     reader.handle = readOnce(record.handle);
     reader.pktData = readOnce(record.logContext.lcPktData);
-    reader.packetSize = readOnce(record.packetSize);
+    // The stride is this process's own record size: the stored packetSize may
+    // have been written by a process of the other width.
+    reader.packetSize = nativePacketSizeOf(reader.pktData);
     reader.msgBase = readOnce(record.logContext.lcMsgBase);
     const int32_t window = static_cast<int32_t>(readOnce(record.ownerWindow));
     reader.window = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
@@ -175,8 +177,15 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
 
 // The layouts that painting programs usually ask for: the fields of a
 // typical painting program, and those of the Qt, GTK and other clients we
-// know of. They are copied with their offsets as constants.
-#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x3FE4) X(0x14F1) X(0x14E1) X(0x15E4) X(0x05C0)
+// know of. They are copied with their offsets as constants. Those with the
+// handle only in a 32-bit process: a 64-bit one copies them exactly, with its
+// 8-byte handle and padding.
+#define WT_FIXED_LAYOUTS_NO_HANDLE(X) X(0x3FE4) X(0x15E4) X(0x05C0)
+#if defined(_WIN64)
+#define WT_FIXED_LAYOUTS(X) WT_FIXED_LAYOUTS_NO_HANDLE(X)
+#else
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) WT_FIXED_LAYOUTS_NO_HANDLE(X)
+#endif
 
 const PacketLayout* fixedLayout(uint32_t pktData) {
     switch (pktData & 0x3FFFu) {
@@ -184,7 +193,9 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
     case bits: return &PacketLayout::fixed<bits>;
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
+#if !defined(_WIN64)
     case 0x3FFF: return &PacketLayout::fixed<0x3FFF>;
+#endif
     default: return nullptr;
     }
 }
@@ -234,6 +245,16 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     // its log line, and the packets are copied a stretch of adjacent slots at
     // a time: up to the end of the ring, then from its start.
     if (!logOn && out && stride == layout.size() && stride != 0) {
+        // A 64-bit handle and the padding are not in the pieces: such packets
+        // are copied exactly, one at a time.
+        if (layout.wideHandle()) {
+            for (uint32_t i = 0; i < count; ++i) {
+                layout.copy(out + static_cast<size_t>(i) * stride, slots[s]);
+                followCursor(context, slots[s]);
+                s = s + 1 == ringSlotCount ? 0 : s + 1;
+            }
+            return count;
+        }
         // The packets whose pieces would write past the caller's buffer are
         // copied exactly, and so is the ring's last slot if a piece would
         // read past it.

@@ -27,7 +27,7 @@ struct GtkPacket {
     UINT pkNormalPressure;
     int orAzimuth, orAltitude, orTwist;
 };
-static_assert(sizeof(GtkPacket) == 40, "the layout that gtkPacketData asks for");
+static_assert(sizeof(GtkPacket) == (sizeof(void*) == 8 ? 48 : 40), "the layout that gtkPacketData asks for");
 
 constexpr int batch = 32;
 

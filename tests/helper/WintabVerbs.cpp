@@ -4,6 +4,7 @@
 #include "helper/Verbs.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "support/FullPacket.h"
 
 #include <windows.h>
 
@@ -56,14 +57,12 @@ bool pollCommand(std::string& pending, std::string& line) {
     return true;
 }
 
-void printPacket(const unsigned char* p) {
-    // The application asks for every field, so a packet is laid out as the
-    // stored record: context, status, time, changed, serial, cursor, buttons,
-    // x, y, z, normal and tangent pressure, orientation, rotation.
-    uint32_t f[18];
-    std::memcpy(f, p, sizeof f);
-    say("packet serial=%u ctx=%u cursor=%u buttons=%u x=%d y=%d np=%u tp=%u az=%d alt=%d", f[4], f[0], f[5], f[6],
-        static_cast<int>(f[7]), static_cast<int>(f[8]), f[10], f[11], static_cast<int>(f[12]), static_cast<int>(f[13]));
+void printPacket(const FullPacket& p) {
+    // The application asks for every field, in its own width's record.
+    say("packet serial=%u ctx=%u cursor=%u buttons=%u x=%d y=%d np=%u tp=%u az=%d alt=%d", p.pkSerialNumber,
+        static_cast<unsigned>(handleValue(p.pkContext)), p.pkCursor, static_cast<unsigned>(p.pkButtons),
+        static_cast<int>(p.pkX), static_cast<int>(p.pkY), p.pkNormalPressure, p.pkTangentPressure, p.orAzimuth,
+        p.orAltitude);
 }
 
 // app [title] [options] [class]: a window brought to the foreground with an
@@ -106,13 +105,13 @@ int app(const HelperArgs& args) {
             std::string v = verb;
             if (v == "quit") break;
             if (v == "get") {
-                std::vector<unsigned char> buffer(72 * (n ? n : 1));
+                std::vector<FullPacket> buffer(n ? n : 1);
                 int got = WTPacketsGet(ctx, static_cast<int>(n), buffer.data());
-                for (int i = 0; i < got; ++i) printPacket(&buffer[72 * i]);
+                for (int i = 0; i < got; ++i) printPacket(buffer[i]);
                 say("got %d", got);
             } else if (v == "packet") {
-                unsigned char buffer[72];
-                BOOL ok = WTPacket(ctx, static_cast<UINT>(n), buffer);
+                FullPacket buffer{};
+                BOOL ok = WTPacket(ctx, static_cast<UINT>(n), &buffer);
                 if (ok) printPacket(buffer);
                 say("packet-result %d", ok);
             } else if (v == "foreground") {

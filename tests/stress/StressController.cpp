@@ -153,7 +153,7 @@ void checkTable() {
         }
         if (!handles.insert(r.handle).second) violation("handle %u twice in the table", r.handle);
         if (r.handle > copy.lastHandle) violation("handle %u beyond lastHandle %u", r.handle, copy.lastHandle);
-        if (r.packetSize != layoutSize(r.logContext.lcPktData))
+        if (r.packetSize != storedSize(r.logContext.lcPktData))
             violation("record %d: packet size %u for pktData %#x", i, r.packetSize, r.logContext.lcPktData);
         orders.push_back(r.overlapOrder);
     }

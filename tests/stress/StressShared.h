@@ -109,15 +109,27 @@ struct ReadPacket {
 
 constexpr uint32_t bitX = 0x0080, bitSerial = 0x0010;
 
-// Bytes of one packet for lcPktData, written here again so the test does
-// not lean on the library's own count.
-inline uint32_t layoutSize(uint32_t pktData) {
+// The handle's bytes in this process's packets: a 64-bit program's is 8.
+constexpr uint32_t handleBytes = sizeof(void*);
+
+// Bytes of one packet for lcPktData with a 32-bit handle, as the shared
+// record keeps it in every width; written here again so the test does not
+// lean on the library's own count.
+inline uint32_t storedSize(uint32_t pktData) {
     uint32_t size = 0;
     for (uint32_t bit = 1; bit <= 0x0800; bit <<= 1)
         if (pktData & bit) size += 4;
     if (pktData & 0x1000) size += 12;
     if (pktData & 0x2000) size += 12;
     return size;
+}
+
+// Bytes of one packet in this process's buffer: with a handle, a 64-bit
+// record has 4 more and is padded to a multiple of 8.
+inline uint32_t layoutSize(uint32_t pktData) {
+    if (!(pktData & 0x0001)) return storedSize(pktData);
+    const uint32_t size = storedSize(pktData) - 4 + handleBytes;
+    return (size + handleBytes - 1) / handleBytes * handleBytes;
 }
 
 inline ReadPacket parsePacket(uint32_t pktData, const unsigned char* p) {
@@ -128,6 +140,13 @@ inline ReadPacket parsePacket(uint32_t pktData, const unsigned char* p) {
     for (int i = 0; i < 12; ++i) {
         if (!(pktData & (1u << i))) continue;
         std::memcpy(&words[i], p + at, 4);
+        if (i == 0 && handleBytes == 8) {
+            // The 32-bit handle, zero-extended; anything above reads as no handle.
+            uint32_t high = 0;
+            std::memcpy(&high, p + at + 4, 4);
+            if (high != 0) words[0] = 0;
+            at += 4;
+        }
         at += 4;
     }
     if (pktData & 0x1000) {

@@ -217,7 +217,7 @@ struct OwnContext {
 };
 
 std::vector<OwnContext> contexts;
-std::vector<unsigned char> buffer((maxBatch + 2) * 72);
+std::vector<unsigned char> buffer((maxBatch + 2) * layoutSize(0x3FFF));
 unsigned char* noAccessPage = nullptr;
 
 uint32_t randomPktData() {

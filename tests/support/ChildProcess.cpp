@@ -25,7 +25,9 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
 
-    std::wstring path = besideTestProgram(program);
+    // A full path is taken as is; anything else is relative to the test program.
+    const bool fullPath = (program.size() > 1 && program[1] == L':') || program.rfind(L"\\", 0) == 0;
+    std::wstring path = fullPath ? program : besideTestProgram(program);
     std::wstring commandLine = L"\"" + path + L"\"";
     for (const auto& arg : args) commandLine += L" \"" + arg + L"\"";
 

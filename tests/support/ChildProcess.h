@@ -12,7 +12,8 @@ namespace WT {
 
 class ChildProcess {
 public:
-    // Starts `program` (a file next to the test program) with the arguments.
+    // Starts `program` with the arguments: a full path is used as given,
+    // anything else is a file relative to the test program's folder.
     ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

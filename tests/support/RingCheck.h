@@ -5,6 +5,7 @@
 #pragma once
 
 #include "delivery/PacketSlot.h"
+#include "support/FullPacket.h"
 #include "shared/PenReport.h"
 
 #include <cstdint>
@@ -35,9 +36,11 @@ inline PenReport ringCheckReport(uint32_t serial, uint32_t sequence) {
 }
 
 // Empty when the packet is one of the pattern's (stored for a context that
-// maps nothing), else what is wrong with it.
-inline std::string ringCheckFault(const PacketSlot& p) {
-    if (p.pkContext != ringCheckContext) return "context";
+// maps nothing), else what is wrong with it. Takes a stored slot or a packet
+// as an application of this width receives it.
+template <class Packet>
+std::string ringCheckFault(const Packet& p) {
+    if (handleValue(p.pkContext) != ringCheckContext) return "context";
     if (p.pkStatus != 0 || p.pkChanged != 0x15D4) return "status or changed";
     uint32_t check = ringCheckOf(static_cast<uint32_t>(p.pkX), static_cast<uint32_t>(p.pkY));
     if (p.pkNormalPressure != check || p.pkTangentPressure != check) return "pressure check";

@@ -6,6 +6,7 @@
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
+#include "support/DriverFolder.h"  // fileExists
 
 #include <windows.h>
 
@@ -103,7 +104,5 @@ inline std::string readWholeFile(const std::wstring& path) {
     std::fclose(f);
     return text;
 }
-
-inline bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 } // namespace WT

@@ -1,5 +1,7 @@
 #include "drivesim/SessionInput.h"
 
+#include "common/LineReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,44 +13,6 @@ namespace {
 constexpr size_t problemsShown = 20;
 constexpr uint32_t cursorCount = 12;
 constexpr double strokePauseMs = 150.0;
-
-// Reads a file line by line, never holding more than maxLineLength of one.
-class LineReader {
-public:
-    explicit LineReader(const std::wstring& path) : file_(_wfopen(path.c_str(), L"rb")) {}
-    ~LineReader() {
-        if (file_) std::fclose(file_);
-    }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    bool open() const { return file_ != nullptr; }
-
-    // False at the end. `tooLong` is set for a line cut at the limit.
-    bool next(std::string& line, bool& tooLong) {
-        line.clear();
-        tooLong = false;
-        int c;
-        bool any = false;
-        while ((c = std::fgetc(file_)) != EOF) {
-            any = true;
-            if (c == '\n') break;
-            if (line.size() < maxLineLength)
-                line.push_back(static_cast<char>(c));
-            else
-                tooLong = true;
-        }
-        if (!any) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++number_;
-        return true;
-    }
-    size_t number() const { return number_; }
-
-private:
-    FILE* file_;
-    size_t number_ = 0;
-};
 
 std::string trim(const std::string& text) {
     size_t b = text.find_first_not_of(" \t");
@@ -151,7 +115,7 @@ void Problems::finish() const {
 
 bool readCsvSession(const std::wstring& path, const TabletLimits& limits, uint32_t cursor, double gapMs,
                     Session& session, Problems& problems) {
-    LineReader reader(path);
+    LineReader reader(path, maxLineLength);
     if (!reader.open()) return false;
     SessionBuilder builder(session);
     std::string line;
@@ -230,7 +194,7 @@ bool readCsvSession(const std::wstring& path, const TabletLimits& limits, uint32
 
 bool readStrokeLog(const std::wstring& path, const TabletLimits& limits, uint32_t cursor, bool shaped,
                    Session& session, Problems& problems) {
-    LineReader reader(path);
+    LineReader reader(path, maxLineLength);
     if (!reader.open()) return false;
     SessionBuilder builder(session);
     const double step = 1000.0 / std::max<uint32_t>(limits.reportRate, 1);

@@ -3,6 +3,7 @@
 // built-in session, as the tablet maker's driver would.
 #include "common/OurLibrary.h"
 #include "common/Options.h"
+#include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
 #include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +33,7 @@ const wchar_t usage[] =
     L"  --strokes FILE        replay a stroke.log written by the stroke recorder\n"
     L"  --shaped              with --strokes: play the recorded ps values instead of ps0\n"
     L"                        (without an input the built-in session is played)\n"
+    L"  --sent FILE           write one line per report and time-out: packet serial, time sent, values\n"
     L"  --model ID            tablet model number (default 1)\n"
     L"  --size WxH            tablet size in tablet units (default 21600x13500)\n"
     L"  --pressure-levels N   pressure levels, 2..65536 (default 8192)\n"
@@ -40,7 +43,9 @@ const wchar_t usage[] =
     L"  --fast                play as fast as possible instead of in real time\n"
     L"  --wait-context MS     first wait up to MS for a digitizing context in the foreground window\n"
     L"  --debug-out           switch the library's debug output on for processes started later\n"
-    L"  --quiet               no progress line\n";
+    L"  --quiet               no progress line\n"
+    L"Exit code 0 when it played reports, 1 when there were none, 2 for bad options or files,\n"
+    L"3 when it played the good lines of an input with bad ones.\n";
 
 std::atomic<bool> stopRequested{false};
 
@@ -127,7 +132,7 @@ private:
 int wmain(int argc, wchar_t** argv) {
     WT::Options options(argc, argv, {L"fast", L"quiet", L"debug-out", L"shaped", L"help"},
                         {L"dll", L"csv", L"strokes", L"model", L"size", L"pressure-levels", L"rate", L"cursor", L"gap",
-                         L"wait-context"});
+                         L"wait-context", L"sent"});
     if (options.has(L"help")) {
         std::fwprintf(stdout, L"%ls", usage);
         return 0;
@@ -168,7 +173,7 @@ int wmain(int argc, wchar_t** argv) {
                         ? WT::readCsvSession(source, limits, cursor, gap, session, problems)
                         : WT::readStrokeLog(source, limits, cursor, options.has(L"shaped"), session, problems);
         if (!read) {
-            std::fwprintf(stderr, L"cannot read %ls\n", source.c_str());
+            std::fwprintf(stderr, L"cannot read %ls: %hs\n", source.c_str(), std::strerror(errno));
             return 2;
         }
     } else {
@@ -178,6 +183,13 @@ int wmain(int argc, wchar_t** argv) {
                 session.reports, session.badLines,
                 session.truncated ? ", cut at the report limit" : "");
     std::fflush(stdout);
+
+    WT::SentLog sentLog;
+    if (options.has(L"sent")) {
+        if (!sentLog.open(options.text(L"sent"))) return 2;
+        // The library mapped the ring when it loaded.
+        if (!sentLog.watchRing()) std::fprintf(stderr, "the packet ring is not mapped: no serials in the sent file\n");
+    }
 
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     // A driver starts before it has found its tablet, then describes it.
@@ -215,7 +227,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("playing %s\n", fast ? "as fast as possible" : "in real time");
     std::fflush(stdout);
     size_t results[3] = {0, 0, 0};
-    size_t sent = 0, timeouts = 0;
+    size_t sent = 0, timeouts = 0, packets = 0;
+    PenReport lastPut{};
+    uint32_t lastCursor = cursor;
     Progress progress(session.reports, !options.has(L"quiet"));
     const double start = nowMs();
     for (const WT::Stroke& stroke : session.strokes) {
@@ -229,13 +243,21 @@ int wmain(int argc, wchar_t** argv) {
             // The tip button is down whenever the pen presses.
             if (report.pressure > 0) report.buttons |= 1;
             cursorState.setCursor(sample.cursor);
+            sentLog.before();
             int result = driver.put(&report);
+            packets += sentLog.after("report", report, sample.cursor);
+            lastPut = report;
+            lastCursor = sample.cursor;
             ++results[result >= 0 && result <= 2 ? result : 0];
             ++sent;
             progress.update(sent);
         }
         // The pen has left: close the proximity period as a driver's time-out does.
+        sentLog.before();
         driver.onTimeout(0);
+        // The library repeats the last report without pressure.
+        lastPut.pressure = 0;
+        packets += sentLog.after("timeout", lastPut, lastCursor);
         ++timeouts;
         if (stopRequested) break;
     }
@@ -243,12 +265,19 @@ int wmain(int argc, wchar_t** argv) {
     const double seconds = (nowMs() - start) / 1000.0;
     initGuard.active = false;
     driver.uninit();
+    const bool counted = sentLog.watching();
+    const bool sentWritten = sentLog.close();
     std::printf("sent: reports=%zu strokes=%zu digitizing=%zu system=%zu none=%zu timeouts=%zu bad-lines=%zu "
-                "seconds=%.2f%s\n",
-                sent, session.strokes.size(), results[2], results[1], results[0], timeouts, session.badLines, seconds,
-                stopRequested ? " (stopped)" : "");
+                "seconds=%.2f",
+                sent, session.strokes.size(), results[2], results[1], results[0], timeouts, session.badLines, seconds);
+    // Known only from the ring's counter, so only with a sent file.
+    if (counted) std::printf(" packets=%zu", packets);
+    std::printf("%s\n", stopRequested ? " (stopped)" : "");
     if (sent > 0 && results[0] == sent)
         std::printf("no application took the reports: no window with a Wintab context was in the foreground\n");
     std::fflush(stdout);
-    return sent > 0 ? 0 : 1;
+    if (!sentWritten) return 2;
+    if (sent == 0) return 1;
+    // The good lines were played, but the input was not all good.
+    return session.badLines > 0 ? 3 : 0;
 }

@@ -12,6 +12,7 @@ namespace WT {
 
 struct ProbeEvent {
     uint32_t ms;        // since the probe opened its context
+    uint64_t us;        // the shared clock (microseconds of the performance counter)
     int message;        // offset from lcMsgBase, or -1 for a packet
     uint64_t wParam;
     int64_t lParam;
@@ -20,8 +21,8 @@ struct ProbeEvent {
 
 class ProbeEvents {
 public:
-    void message(uint32_t ms, int offset, WPARAM wParam, LPARAM lParam);
-    void packet(uint32_t ms, const ProbePacket& packet);
+    void message(uint32_t ms, uint64_t us, int offset, WPARAM wParam, LPARAM lParam);
+    void packet(uint32_t ms, uint64_t us, const ProbePacket& packet);
 
     const std::vector<ProbeEvent>& events() const { return events_; }
     size_t packets() const { return packets_; }
@@ -31,7 +32,8 @@ public:
     // Events beyond the kept limit are counted, not kept.
     size_t dropped() const { return dropped_; }
 
-    // One line per event; false when the file cannot be written.
+    // One line per event, with the shared clock's time of its receipt last;
+    // false when the file cannot be written.
     bool writeCsv(const std::wstring& path) const;
 
     static const char* messageName(int offset);

@@ -11,7 +11,7 @@
 namespace WT {
 
 struct ProbePacket {
-    uint32_t context;
+    uintptr_t context;  // an HCTX: 8 bytes in a 64-bit program, which pads the record to 80
     uint32_t status;
     uint32_t time;
     uint32_t changed;
@@ -30,7 +30,7 @@ struct ProbePacket {
     int32_t roll;
     int32_t yaw;
 };
-static_assert(sizeof(ProbePacket) == 72, "all fourteen fields");
+static_assert(sizeof(ProbePacket) == (sizeof(void*) == 8 ? 80 : 72), "all fourteen fields");
 
 constexpr WTPKT probePacketData = 0x3FFF;  // PK_CONTEXT .. PK_ROTATION
 

@@ -1,6 +1,7 @@
 // A Wintab client with a window: prints what WTInfo describes, or opens a
 // context in its foreground window and records every message and packet it
 // receives to a CSV file and a picture of the strokes.
+#include "common/Clock.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
 #include "probe/InfoTable.h"
@@ -51,7 +52,8 @@ struct Recording {
         WT::ProbePacket buffer[64];
         int n;
         while (context && (n = client->packetsGet(context, 64, buffer)) > 0) {
-            for (int i = 0; i < n && i < 64; ++i) events.packet(elapsed(), buffer[i]);
+            const uint64_t received = WT::counterMicroseconds();
+            for (int i = 0; i < n && i < 64; ++i) events.packet(elapsed(), received, buffer[i]);
             lastEvent = GetTickCount64();
         }
     }
@@ -85,7 +87,7 @@ BOOL WINAPI onConsoleControl(DWORD) {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= recording.msgBase && message <= recording.msgBase + WT_CSRCHANGE_OFFSET) {
         int offset = static_cast<int>(message - recording.msgBase);
-        recording.events.message(recording.elapsed(), offset, wParam, lParam);
+        recording.events.message(recording.elapsed(), WT::counterMicroseconds(), offset, wParam, lParam);
         recording.lastEvent = GetTickCount64();
         if (offset == WT_PACKET_OFFSET) recording.drain();
         recording.checkStop(window);
@@ -230,7 +232,7 @@ int record(const WT::WintabClient& client, WT::Options& options) {
         if (shown++ == show) break;
         const WT::ProbePacket& p = e.packet;
         std::printf("packet: serial=%u context=%u cursor=%u buttons=%u x=%d y=%d pressure=%u azimuth=%d altitude=%d\n",
-                    p.serial, p.context, p.cursor, p.buttons, p.x, p.y, p.normalPressure, p.azimuth, p.altitude);
+                    p.serial, static_cast<unsigned>(p.context), p.cursor, p.buttons, p.x, p.y, p.normalPressure, p.azimuth, p.altitude);
     }
 
     int result = events.packets() > 0 ? 0 : 1;

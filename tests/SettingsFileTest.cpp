@@ -1,0 +1,180 @@
+// The settings reader and the text, path and time utilities.
+#include "frame/Paths.h"
+#include "frame/SettingsFile.h"
+#include "frame/TextUtil.h"
+#include "support/Helper.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+using namespace WT;
+
+namespace {
+
+// A settings file of the test's own, beside the test program.
+class SettingsFixture : public ::testing::Test {
+protected:
+    void write(const std::string& content) {
+        std::ofstream file(path_.c_str(), std::ios::binary);
+        file << content;
+    }
+    void TearDown() override { DeleteFileW(path_.c_str()); }
+    std::wstring path_ = besideTestProgram(L"settings-test.ini");
+    SettingsFile settings_{path_};
+};
+
+} // namespace
+
+TEST_F(SettingsFixture, BooleansAcceptFourWordsInAnyCase) {
+    write("[log]\r\non=TRUE \r\nods=Yes\r\nfile=1\r\nx1=ON\r\nx2=no\r\nx3=0\r\nx4=2\r\nx5=enabled\r\nx6=\r\n"
+          "x7=off\r\nx8=\t yes\t\r\n");
+    struct Case {
+        const wchar_t* key;
+        bool value;
+    } cases[] = {{L"on", true},  {L"ods", true},  {L"file", true}, {L"x1", true},  {L"x2", false},
+                 {L"x3", false}, {L"x4", false},  {L"x5", false},  {L"x6", false}, {L"x7", false},
+                 {L"x8", true},  {L"missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(settings_.getBool(L"log", c.key), c.value);
+    }
+    EXPECT_FALSE(settings_.getBool(L"nosuchsection", L"on"));
+}
+
+TEST_F(SettingsFixture, TextIsTrimmedAndMissingTextIsEmpty) {
+    write("[log]\r\nlevel= \t Debug \t \r\nfile_path=C:\\logs\\wt_%pid%_%pname%.log\r\nempty=\r\n");
+    EXPECT_EQ(settings_.getString(L"log", L"level"), L"Debug");
+    EXPECT_EQ(settings_.getString(L"LOG", L"LEVEL"), L"Debug");
+    EXPECT_EQ(settings_.getString(L"log", L"file_path"), L"C:\\logs\\wt_%pid%_%pname%.log");
+    EXPECT_EQ(settings_.getString(L"log", L"empty"), L"");
+    EXPECT_EQ(settings_.getString(L"log", L"missing"), L"");
+    EXPECT_EQ(SettingsFile(besideTestProgram(L"no-such-file.ini")).getString(L"log", L"level"), L"");
+    write("[log]\r\nlong=" + std::string(1500, 'v') + "\r\n");
+    EXPECT_EQ(settings_.getString(L"log", L"long"), std::wstring(1023, L'v'));
+}
+
+TEST_F(SettingsFixture, NumbersAreReadFromTheStartOfTheValue) {
+    write("[dev.a]\r\n"
+          "n1=42\r\nn2= -17 \r\nn3=2.5x\r\nn4=x\r\nn5=+8\r\nn6=-\r\nn7=.5\r\nn8=0x10\r\nn9=99999999999\r\n"
+          "n10=2147483647\r\nn11=-2147483648\r\nn12=1e3\r\nn13=-.5e1\r\nn14=1e40\r\nn15=inf\r\nn16=nan\r\n"
+          "n17=3.25e-1z\r\nn18=1e\r\nn19=\r\n");
+    struct Case {
+        const wchar_t* key;
+        int32_t asInt;
+        float asFloat; // with the default 7.5
+    } cases[] = {
+        {L"n1", 42, 42.0f},    {L"n2", -17, -17.0f}, {L"n3", 2, 2.5f},          {L"n4", 0, 7.5f},
+        {L"n5", 8, 8.0f},      {L"n6", 0, 7.5f},     {L"n7", 0, 0.5f},          {L"n8", 0, 0.0f},
+        {L"n9", 0, 99999999999.0f}, {L"n10", 2147483647, 2147483647.0f}, {L"n11", -2147483647 - 1, -2147483648.0f},
+        {L"n12", 1, 1000.0f},  {L"n13", 0, -5.0f},   {L"n14", 1, 7.5f},         {L"n15", 0, 7.5f},
+        {L"n16", 0, 7.5f},     {L"n17", 3, 0.325f},  {L"n18", 1, 1.0f},         {L"n19", 0, 7.5f},
+        {L"missing", 0, 7.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(settings_.getInt(L"dev.a", c.key), c.asInt);
+        EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", c.key, 7.5f), c.asFloat);
+    }
+}
+
+TEST_F(SettingsFixture, FloatsIgnoreTheHostsDecimalSeparator) {
+    write("[dev.a]\r\nfactor=2.5\r\n");
+    _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
+    const char* before = setlocale(LC_NUMERIC, nullptr);
+    std::string saved = before ? before : "C";
+    if (!setlocale(LC_NUMERIC, "German_Germany.1252") && !setlocale(LC_NUMERIC, "de-DE"))
+        GTEST_SKIP() << "no German locale";
+    EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", L"factor", 0.0f), 2.5f);
+    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST_F(SettingsFixture, SectionNamesInFileOrder) {
+    write("[log]\r\non=1\r\n[DEV.pen]\r\nalgorithm=forward_tail\r\n[device]\r\n[stroke]\r\n");
+    EXPECT_EQ(settings_.getSectionNames(),
+              (std::vector<std::wstring>{L"log", L"DEV.pen", L"device", L"stroke"}));
+    DeleteFileW(path_.c_str());
+    EXPECT_TRUE(settings_.getSectionNames().empty());
+}
+
+TEST(TextUtil, TrimSplitAndReplace) {
+    EXPECT_EQ(trim(L" \t\n\v\f\rvalue x\r\n\t "), L"value x");
+    EXPECT_EQ(trim(L" \t\r\n"), L"");
+    EXPECT_EQ(trim(L""), L"");
+
+    using Pieces = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* text;
+        Pieces pieces;
+    } cases[] = {
+        {L"a,b,c", {L"a", L"b", L"c"}}, {L"a,,b", {L"a", L"", L"b"}}, {L"a,b,", {L"a", L"b"}},
+        {L",a", {L"", L"a"}},           {L"", {}},                    {L",", {L""}},
+        {L" a , b", {L" a ", L" b"}},   {L"abc", {L"abc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(split(c.text, L','), c.pieces);
+    }
+
+    EXPECT_EQ(replaceAll("log_%pid%_%pid%.txt", "%pid%", "1234"), "log_1234_1234.txt");
+    EXPECT_EQ(replaceAll("%pid%", "%pid%", "x%pid%x"), "x%pid%x");
+    EXPECT_EQ(replaceAll("aaa", "a", ""), "");
+    EXPECT_EQ(replaceAll("none", "%pid%", "1"), "none");
+    EXPECT_EQ(replaceAll("keep", "", "1"), "keep");
+
+    EXPECT_EQ(toNarrow(L"caf\x00e9"), "caf\xe9");
+    EXPECT_EQ(toWide("caf\xe9"), L"caf\x00e9");
+    EXPECT_EQ(toNarrow(L""), "");
+    EXPECT_EQ(toWide(""), L"");
+}
+
+TEST(TextUtil, LocalTimeTextIsZeroPadded) {
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    std::string text = toNarrow(localTimeText());
+    EXPECT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"))) << text;
+    EXPECT_EQ(text.substr(0, 4), std::to_string(before.wYear));
+}
+
+TEST(Paths, FolderAndProcessNames) {
+    EXPECT_EQ(settingsFolderPath(L"stroke.log"), L"C:\\Vorna Tablet\\stroke.log");
+    EXPECT_EQ(settingsFilePath(), L"C:\\Vorna Tablet\\wintab32.ini");
+    EXPECT_EQ(settingsFolderPath(std::wstring(300, L'x')).size(), 259u);
+    EXPECT_EQ(processFileName(), L"wintab_tests.exe");
+    EXPECT_EQ(processBaseName(), L"wintab_tests");
+
+    std::wstring copy = besideTestProgram(L"My.Paint.exe");
+    ASSERT_TRUE(CopyFileW(besideTestProgram(L"wthelper.exe").c_str(), copy.c_str(), FALSE));
+    ChildProcess child(L"My.Paint.exe", {L"process-names"});
+    EXPECT_EQ(child.waitFor("base"), "base My.Paint");
+    EXPECT_EQ(child.waitFor("file"), "file My.Paint.exe");
+    EXPECT_EQ(child.wait(), 0u);
+}
+
+TEST(Paths, OversizedFilesAreDiscardedAboveTenMiB) {
+    struct Case {
+        LONGLONG size;
+        bool kept;
+    } cases[] = {{0, true}, {10485760, true}, {10485761, false}, {20000000, false}};
+    std::wstring path = besideTestProgram(L"oversized.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        {
+            UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(file);
+            LARGE_INTEGER size;
+            size.QuadPart = c.size;
+            ASSERT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN));
+            ASSERT_TRUE(SetEndOfFile(file.get()));
+        }
+        discardOversizedFile(path);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.kept);
+    }
+    DeleteFileW(path.c_str());
+    discardOversizedFile(path); // no file: nothing happens
+    discardOversizedFile(L"");
+}
