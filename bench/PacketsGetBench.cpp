@@ -2,6 +2,7 @@
 // out of the same ring slots.
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bench {
@@ -18,13 +19,24 @@ uint32_t packetSize(UINT pktData) {
 }
 
 // The ring region as the library maps it; the floor copies from its slots.
-const unsigned char* ringSlots() {
-    static const unsigned char* slots = [] {
+const unsigned char* ringView() {
+    static const unsigned char* view = [] {
         HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXRoundArray_WINTAB32");
-        const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-        return view ? static_cast<const unsigned char*>(view) + 8 : nullptr;
+        const void* v = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        return static_cast<const unsigned char*>(v);
     }();
-    return slots;
+    return view;
+}
+
+constexpr size_t slotBytes = 72, ringBytes = 450 * slotBytes;
+
+// The floor's copy: the bytes starting at the slot of the packet `serial`,
+// as many as the library hands out; past the ring's end it goes on at its start.
+void copyFromSlot(unsigned char* to, const unsigned char* slots, uint32_t serial, size_t bytes) {
+    const size_t at = (serial % 450) * slotBytes;
+    const size_t first = bytes < ringBytes - at ? bytes : ringBytes - at;
+    std::memcpy(to, slots + at, first);
+    if (first < bytes) std::memcpy(to + first, slots, bytes - first);
 }
 
 } // namespace
@@ -33,7 +45,8 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     note("packets: WTPacketsGet per packet against memcpy of the same bytes");
     resetControl();
     std::vector<Row> rows;
-    const unsigned char* slots = ringSlots();
+    const unsigned char* view = ringView();
+    const unsigned char* slots = view ? view + 8 : nullptr;
     if (!slots) {
         note("packets: cannot map the ring");
         return rows;
@@ -51,8 +64,9 @@ std::vector<Row> benchPacketsGet(Library& lib) {
         LOGCONTEXTW lc = appContext(layout.pktData);
         HCTX ctx = lib.WTOpenW(window, &lc, TRUE);
         const uint32_t size = packetSize(layout.pktData);
-        // Room for 448 records of either width (80 bytes each in 64 bits).
-        std::vector<unsigned char> buffer(448 * 80 + 64);
+        // Room for the whole ring, and for 448 records of either width (80
+        // bytes each in 64 bits).
+        std::vector<unsigned char> buffer(std::max<size_t>(ringBytes, 448 * 80) + 64);
         PenReport r = report(1000, 1000, 500);
         auto fill = [&] {
             for (int i = 0; i < 448; ++i) {
@@ -73,28 +87,38 @@ std::vector<Row> benchPacketsGet(Library& lib) {
                 libraryTimes.push_back(seconds(ticks() - t0) / (calls * n));
                 if (got != calls * n) ++short_reads;
             };
+            // From the slots the library reads, the oldest queued packet first.
             auto runFloor = [&] {
+                const uint32_t oldest = *reinterpret_cast<const volatile uint32_t*>(view + 4) + 1;
                 const int64_t t0 = ticks();
                 for (int k = 0; k < calls; ++k)
-                    std::memcpy(buffer.data(), slots + static_cast<size_t>(k) * n * size, static_cast<size_t>(n) * size);
+                    copyFromSlot(buffer.data(), slots, oldest + static_cast<uint32_t>(k * n), static_cast<size_t>(n) * size);
                 floorTimes.push_back(seconds(ticks() - t0) / (calls * n));
             };
-            // Both start with the slots and the buffer in the cache, as the
-            // puts left them.
-            auto warm = [&] {
-                std::memcpy(buffer.data(), slots, 448 * 72);
+            // Both start with the slots and the buffer in the cache, each
+            // side last touching the slots through its own view of the ring:
+            // a line last read through another address of the same memory
+            // costs more to read again.
+            auto warmForFloor = [&] {
+                lib.WTPacketsPeek(ctx, 448, buffer.data());
+                std::memcpy(buffer.data(), slots, ringBytes);
+            };
+            auto warmForLibrary = [&] {
+                std::memcpy(buffer.data(), slots, ringBytes);
+                lib.WTPacketsPeek(ctx, 448, buffer.data());
             };
             for (int rep = 0; rep < 101; ++rep) {
                 fill();
                 if (rep % 2) {
-                    warm();
+                    warmForLibrary();
                     runLibrary();
-                    warm();
+                    fill();
+                    warmForFloor();
                     runFloor();
                 } else {
-                    warm();
+                    warmForFloor();
                     runFloor();
-                    warm();
+                    warmForLibrary();
                     runLibrary();
                 }
             }
@@ -110,9 +134,11 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     }
     DestroyWindow(window);
     drainMessages();
-    note("packets: 101 rounds per N; the ring is refilled with 448 packets before each, and both sides start "
-         "with the slots and the buffer in the cache; the goal is judged where a read takes a batch (N ≥ 64), "
-         "below that the per-call cost (two cross-process locks) dominates");
+    note("packets: 101 rounds per N; the ring is refilled with 448 packets before each; the floor copies the "
+         "bytes handed out (N x packet size) from the slots the library reads, into the same buffer; both sides "
+         "start with the slots and the buffer in the cache, each having last read the slots through its own "
+         "view of the ring; the goal is judged where a read takes a batch (N ≥ 64), below that the per-call "
+         "cost (two cross-process locks) dominates");
     return rows;
 }
 

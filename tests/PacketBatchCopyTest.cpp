@@ -1,8 +1,10 @@
-// Packets copied out in a batch are, byte for byte, what copyWTPACKET makes of
-// each slot, one packet size apart, and nothing past the last one is written:
-// whatever the layout, the batch length and where in the ring it wraps.
+// Packets copied out in a batch are, byte for byte, the records of this
+// width made field by field from each slot, and what copyWTPACKET makes of
+// them, one record apart, and nothing past the last one is written: whatever
+// the layout, the batch length and where in the ring it wraps.
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
+#include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +48,17 @@ TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
         for (const auto& batch : batches) {
             ring->readCounter = batch.firstSerial - 1;
             ring->writeCounter = batch.firstSerial + batch.count;
-            std::vector<unsigned char> expected(batch.count * size + 64, 0xCD), got(expected.size(), 0xCD);
-            for (uint32_t i = 0; i < batch.count; ++i)
-                copyWTPACKET(pktData, expected.data() + i * size, ring->slots[(batch.firstSerial + i) % ringSlotCount]);
+            std::vector<unsigned char> expected, exact(batch.count * size + 64, 0xCD), got(exact.size(), 0xCD);
+            for (uint32_t i = 0; i < batch.count; ++i) {
+                const PacketSlot& slot = ring->slots[(batch.firstSerial + i) % ringSlotCount];
+                uint32_t words[18];
+                std::memcpy(words, &slot, sizeof words);
+                WT::appendPacketRecord(expected, pktData, words);
+                copyWTPACKET(pktData, exact.data() + i * size, slot);
+            }
+            ASSERT_EQ(expected.size(), batch.count * size);
+            expected.resize(exact.size(), 0xCD);
+            ASSERT_EQ(exact, expected) << "layout " << std::hex << pktData << ", one at a time";
             ASSERT_EQ(loopArray.getPackets(&reader, batch.count, got.data(), false), batch.count);
             EXPECT_EQ(got, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
                                      << batch.firstSerial << ", " << batch.count << " packets";

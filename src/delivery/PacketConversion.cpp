@@ -57,46 +57,14 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
     if (context.saiVersion11 != 0 && slot.pkX < 0 && outOrgX < 0) slot.pkX = wrapped(static_cast<int64_t>(slot.pkX) - outOrgX);
 }
 
-PacketLayout::PacketLayout(uint32_t pktData) {
-    struct Field {
-        uint32_t bit;
-        uint8_t offset;
-        uint8_t size;
-    };
-    static constexpr Field fields[] = {
-        {PK_CONTEXT, 0, 4},  {PK_STATUS, 4, 4},         {PK_TIME, 8, 4},
-        {PK_CHANGED, 12, 4}, {PK_SERIAL_NUMBER, 16, 4}, {PK_CURSOR, 20, 4},
-        {PK_BUTTONS, 24, 4}, {PK_X, 28, 4},             {PK_Y, 32, 4},
-        {PK_Z, 36, 4},       {PK_NORMAL_PRESSURE, 40, 4}, {PK_TANGENT_PRESSURE, 44, 4},
-        {PK_ORIENTATION, 48, 12}, {PK_ROTATION, 60, 12},
-    };
-    for (const Field& f : fields) {
-        if (!(pktData & f.bit)) continue;
-        if (f.bit == PK_CONTEXT && sizeof(HCTX) > 4) {
-            // Not a run of the slot: an 8-byte handle is written on its own.
-            wideHandle_ = true;
-            size_ += sizeof(HCTX);
-            continue;
-        }
-        Run* last = runCount_ ? &runs_[runCount_ - 1] : nullptr;
-        if (last && last->from + last->length == f.offset)
-            last->length = static_cast<uint8_t>(last->length + f.size);
-        else
-            runs_[runCount_++] = Run{f.offset, static_cast<uint8_t>(size_), f.size};
-        size_ += f.size;
-    }
-    // The record as a 64-bit program's compiler lays it out, padding zeroed.
-    if (wideHandle_) {
-        padding_ = static_cast<uint8_t>(nativePacketSizeOf(pktData) - size_);
-        size_ += padding_;
-    }
-}
-
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     if (wideHandle_) storeHandle(destination, source);
-    for (uint32_t r = 0; r < runCount_; ++r)
-        std::memcpy(destination + runs_[r].to, source + runs_[r].from, runs_[r].length);
+    for (uint32_t r = 0; r < runCount_; ++r) {
+        const Run run = runs_[r];
+        // Word by word: a call to memcpy per run costs more than the copy.
+        for (uint32_t at = 0; at < run.length; at += 4) std::memcpy(destination + run.to + at, source + run.from + at, 4);
+    }
     if (padding_) std::memset(destination + size_ - padding_, 0, padding_);
 }
 

@@ -22,43 +22,120 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot);
 
 // The fields lcPktData asks for in this process's layout, worked out once for
 // a run of packets: the runs of adjacent fields of a slot, in layout order,
-// and in a 64-bit process the handle, which is wider than the stored one.
+// the same runs cut into 16-byte pieces for the batch copy, and in a 64-bit
+// process the handle, which is wider than the stored one.
 class PacketLayout {
 public:
-    explicit PacketLayout(uint32_t pktData);
+    constexpr explicit PacketLayout(uint32_t pktData) {
+        // One bit per word of the slot, in slot order: the twelve one-word
+        // fields, then the three words of the orientation and the three of
+        // the rotation. Runs of set bits are runs of adjacent fields; going by
+        // them rather than field by field keeps this cheap, as every read of
+        // packets builds one.
+        uint32_t words = pktData & 0x0FFFu;
+        if (pktData & PK_ORIENTATION) words |= 0x7u << 12;
+        if (pktData & PK_ROTATION) words |= 0x7u << 15;
+        uint32_t to = 0;
+        if (sizeof(HCTX) > 4 && (words & 1u)) {
+            // Not a run of the slot: an 8-byte handle is written on its own.
+            wideHandle_ = true;
+            words &= ~1u;
+            to = sizeof(HCTX);
+        }
+        while (words != 0) {
+            const uint32_t first = static_cast<uint32_t>(__builtin_ctz(words));
+            const uint32_t count = static_cast<uint32_t>(__builtin_ctz(~(words >> first)));
+            words &= ~(((1u << count) - 1) << first);
+            const uint32_t from = first * 4, length = count * 4;
+            runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
+            // Whole pieces, the last one ending where the run ends; a run
+            // shorter than a piece takes one that reaches past it.
+            uint32_t at = 0;
+            for (; at + 16 < length; at += 16)
+                pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+            at = length > 16 ? length - 16 : 0;
+            pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
+            to += length;
+        }
+        // The record as a 64-bit program's compiler lays it out, padding zeroed.
+        if (wideHandle_) padding_ = static_cast<uint8_t>((to + sizeof(HCTX) - 1) / sizeof(HCTX) * sizeof(HCTX) - to);
+        size_ = to + padding_;
+        for (uint32_t k = 0; k < pieceCount_; ++k) {
+            const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
+            if (written > size_ + overrun_) overrun_ = written - size_;
+            if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
+        }
+    }
     // Bytes of one packet: its fields, and in a 64-bit process with a handle
     // the zeros that pad the record to a multiple of 8.
-    uint32_t size() const { return size_; }
+    constexpr uint32_t size() const { return size_; }
     // Every field with a 32-bit handle: a packet is the slot as it is stored.
-    bool whole() const { return !wideHandle_ && size_ == sizeof(PacketSlot); }
+    constexpr bool whole() const { return !wideHandle_ && size_ == sizeof(PacketSlot); }
+    // A 64-bit handle and padding: such packets are only ever copied exactly,
+    // one at a time, as the pieces know neither.
+    constexpr bool wideHandle() const { return wideHandle_; }
     // Writes exactly one packet.
     void copy(unsigned char* destination, const PacketSlot& slot) const;
-    // Writes one packet in 16-byte pieces, reading up to `slack` bytes past
-    // the slot and writing up to `slack` bytes past the packet's end: the
-    // caller lets the packets after it overwrite them.
-    static constexpr uint32_t slack = 15;
-    void copyPadded(unsigned char* __restrict destination, const unsigned char* __restrict slot) const {
-        if (wideHandle_) storeHandle(destination, slot);
-        const uint32_t runs = runCount_;
-        for (uint32_t r = 0; r < runs; ++r) {
-            const Run run = runs_[r];
-            unsigned char* to = destination + run.to;
-            const unsigned char* from = slot + run.from;
-            // Unrolled by hand: as a loop the compiler would make it a call.
-            copy16(to, from);
-            if (run.length > 16) {
-                copy16(to + 16, from + 16);
-                if (run.length > 32) {
-                    copy16(to + 32, from + 32);
-                    if (run.length > 48) {
-                        copy16(to + 48, from + 48);
-                        if (run.length > 64) copy16(to + 64, from + 64);
-                    }
-                }
-            }
+
+    // The batch copy writes each packet in 16-byte pieces. A run shorter than
+    // a piece writes past its end (the pieces after it, or the packets after
+    // it, overwrite that) and may read past the end of the slot.
+    struct Piece {
+        uint8_t from, to;
+    };
+    static constexpr uint32_t maxPieces = 8;
+    constexpr uint32_t pieceCount() const { return pieceCount_; }
+    const Piece* pieces() const { return pieces_; }
+    // Bytes written past the end of a packet, and read past the end of its slot.
+    constexpr uint32_t overrun() const { return overrun_; }
+    constexpr uint32_t overread() const { return overread_; }
+
+    // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
+    // K pieces each. The caller leaves room for the overrun after the last
+    // packet and for the overread after the last slot. The result is 0 when
+    // every packet has the cursor `cursor`.
+    template <uint32_t K>
+    static uint32_t copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
+                               const PacketSlot* __restrict slots, uint32_t count, uint32_t stride, uint32_t cursor) {
+        uint32_t from[K], to[K];
+        for (uint32_t k = 0; k < K; ++k) {
+            from[k] = pieces[k].from;
+            to[k] = pieces[k].to;
         }
-        if (padding_) __builtin_memset(destination + size_ - padding_, 0, padding_);
+        const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        uint32_t differs = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < K; ++k) copy16(destination + to[k], source + from[k]);
+            differs |= slots[i].pkCursor ^ cursor;
+            destination += stride;
+            source += sizeof(PacketSlot);
+        }
+        return differs;
     }
+
+    // The same for one layout known when compiling: the offsets are
+    // constants, which on 32-bit x86, short of registers, halves the cost of
+    // a packet.
+    template <uint32_t PktData>
+    static uint32_t copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count,
+                              uint32_t cursor) {
+        static_assert(!fixed<PktData>.wideHandle_, "a fixed layout is copied in pieces, which know no wide handle");
+        const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        uint32_t differs = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < fixed<PktData>.pieceCount_; ++k)
+                copy16(destination + fixed<PktData>.pieces_[k].to, source + fixed<PktData>.pieces_[k].from);
+            differs |= slots[i].pkCursor ^ cursor;
+            destination += fixed<PktData>.size_;
+            source += sizeof(PacketSlot);
+        }
+        return differs;
+    }
+    // The layout of such a program, worked out when compiling.
+    template <uint32_t PktData>
+    static constexpr PacketLayout fixed{PktData};
 
 private:
     // The stored 32-bit handle, zero-extended to a 64-bit process's HCTX.
@@ -75,9 +152,13 @@ private:
     };
     uint32_t size_ = 0;
     uint32_t runCount_ = 0;
+    uint32_t pieceCount_ = 0;
+    uint32_t overrun_ = 0;
+    uint32_t overread_ = 0;
     bool wideHandle_ = false;
     uint8_t padding_ = 0;
     Run runs_[7] = {};
+    Piece pieces_[maxPieces] = {};
 };
 
 // Writes the fields lcPktData asks for in this process's layout (nothing when

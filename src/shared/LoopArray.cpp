@@ -165,37 +165,129 @@ inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
                  static_cast<LPARAM>(context.handle));
 }
 
+// The same for a run of adjacent slots, one word read per packet.
+void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t count) {
+    const int32_t last = context.lastCursor;
+    for (uint32_t i = 0; i < count; ++i)
+        if (static_cast<int32_t>(slots[i].pkCursor) != last) {
+            for (; i < count; ++i) followCursor(context, slots[i]);
+            return;
+        }
+}
+
+// The layouts that painting programs usually ask for: the fields of a
+// typical painting program, and those of the Qt, GTK and other clients we
+// know of. They are copied with their offsets as constants. Those with the
+// handle only in a 32-bit process: a 64-bit one copies them exactly, with its
+// 8-byte handle and padding.
+#define WT_FIXED_LAYOUTS_NO_HANDLE(X) X(0x3FE4) X(0x15E4) X(0x05C0)
+#if defined(_WIN64)
+#define WT_FIXED_LAYOUTS(X) WT_FIXED_LAYOUTS_NO_HANDLE(X)
+#else
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) WT_FIXED_LAYOUTS_NO_HANDLE(X)
+#endif
+
+const PacketLayout* fixedLayout(uint32_t pktData) {
+    switch (pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: return &PacketLayout::fixed<bits>;
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+#if !defined(_WIN64)
+    case 0x3FFF: return &PacketLayout::fixed<0x3FFF>;
+#endif
+    default: return nullptr;
+    }
+}
+
+// Packets out of adjacent slots in the layout's pieces: a fixed layout with
+// constant offsets, any other with one instance per piece count, so that the
+// pieces of a packet are copied without a loop. The result is 0 when every
+// packet has the cursor `cursor`.
+uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
+                      const PacketSlot* slots, uint32_t count, uint32_t stride, uint32_t cursor) {
+    switch (pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+    default: break;
+    }
+    const PacketLayout::Piece* pieces = layout.pieces();
+    switch (layout.pieceCount()) {
+    case 1: return PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride, cursor);
+    case 2: return PacketLayout::copyPieces<2>(pieces, destination, slots, count, stride, cursor);
+    case 3: return PacketLayout::copyPieces<3>(pieces, destination, slots, count, stride, cursor);
+    case 4: return PacketLayout::copyPieces<4>(pieces, destination, slots, count, stride, cursor);
+    case 5: return PacketLayout::copyPieces<5>(pieces, destination, slots, count, stride, cursor);
+    case 6: return PacketLayout::copyPieces<6>(pieces, destination, slots, count, stride, cursor);
+    case 7: return PacketLayout::copyPieces<7>(pieces, destination, slots, count, stride, cursor);
+    case 8: return PacketLayout::copyPieces<8>(pieces, destination, slots, count, stride, cursor);
+    default: return 0;
+    }
+}
+
+static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
+
 } // namespace
 
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
     const PacketSlot* const slots = region_->slots;
-    // The layout is worked out once for the run, not field by field per packet.
-    const PacketLayout layout(context.pktData);
-    const size_t stride = context.packetSize;
+    // The layout is worked out once for the run, not field by field per
+    // packet, and not at all for a fixed one.
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    const PacketLayout built(fixed ? 0 : context.pktData);
+    const PacketLayout& layout = fixed ? *fixed : built;
+    const uint32_t stride = context.packetSize;
     uint32_t s = firstSlot % ringSlotCount;
     // The log switch is set once at attach. While it is off no packet needs
-    // its log line, and each packet is copied inline.
-    if (!logOn && out && stride == layout.size()) {
-        const bool whole = layout.whole();
-        const size_t end = count * stride;
-        for (size_t at = 0; at < end; at += stride) {
-            const PacketSlot& slot = slots[s];
-            if (whole)
-                std::memcpy(out + at, &slot, sizeof slot);
-            else if (at + stride + PacketLayout::slack < end && s + 1 < ringSlotCount)
-                // The packets after it take the overrun, the next slot the overread.
-                layout.copyPadded(out + at, reinterpret_cast<const unsigned char*>(&slot));
-            else
-                layout.copy(out + at, slot);
-            followCursor(context, slot);
-            s = s + 1 == ringSlotCount ? 0 : s + 1;
+    // its log line, and the packets are copied a stretch of adjacent slots at
+    // a time: up to the end of the ring, then from its start.
+    if (!logOn && out && stride == layout.size() && stride != 0) {
+        // A 64-bit handle and the padding are not in the pieces: such packets
+        // are copied exactly, one at a time.
+        if (layout.wideHandle()) {
+            for (uint32_t i = 0; i < count; ++i) {
+                layout.copy(out + static_cast<size_t>(i) * stride, slots[s]);
+                followCursor(context, slots[s]);
+                s = s + 1 == ringSlotCount ? 0 : s + 1;
+            }
+            return count;
+        }
+        // The packets whose pieces would write past the caller's buffer are
+        // copied exactly, and so is the ring's last slot if a piece would
+        // read past it.
+        const uint32_t overrun = layout.overrun();
+        const uint32_t inPiecesBefore = count - std::min(count, (overrun + stride - 1) / stride);
+        uint32_t done = 0;
+        while (done < count) {
+            const uint32_t stretch = std::min(count - done, ringSlotCount - s);
+            const PacketSlot* first = slots + s;
+            unsigned char* to = out + static_cast<size_t>(done) * stride;
+            if (layout.whole()) {
+                std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
+                followCursors(context, first, stretch);
+            } else {
+                uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
+                if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
+                const uint32_t differs = copyInPieces(layout, context.pktData, to, first, inPieces, stride,
+                                                      static_cast<uint32_t>(context.lastCursor));
+                for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
+                // While the cursor stays, only the packets copied exactly are left to look at.
+                if (differs)
+                    followCursors(context, first, stretch);
+                else
+                    followCursors(context, first + inPieces, stretch - inPieces);
+            }
+            done += stretch;
+            s = 0;
         }
         return count;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const PacketSlot& slot = slots[s];
-        copyWTPACKET(layout, out ? out + i * stride : nullptr, slot);
+        copyWTPACKET(layout, out ? out + static_cast<size_t>(i) * stride : nullptr, slot);
         followCursor(context, slot);
         s = s + 1 == ringSlotCount ? 0 : s + 1;
     }
