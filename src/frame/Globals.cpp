@@ -12,6 +12,9 @@ struct CrashFilterRestorer {
 } crashFilterRestorer;
 } // namespace
 
+// Before the first lock operation: other processes ask for it to tell whether
+// the process named in a lock word or owning a window is one of ours.
+WT::ProcessMarker processMarker;
 Log plainLog;
 CtxManager ctxManager;
 LoggerList loggerList;

@@ -8,8 +8,10 @@
 #include "diag/PerformanceCounter.h"
 #include "producer/WTPutter.h"
 #include "shared/LoopArray.h"
+#include "shared/ProcessMarker.h"
 #include "stroke/StrokeStage.h"
 
+extern WT::ProcessMarker processMarker;
 extern Log plainLog;
 extern CtxManager ctxManager;
 extern LoggerList loggerList;

@@ -5,6 +5,8 @@
 //   wtloader load [dll]           load and unload, calling nothing
 //   wtloader cycle <n> [dll]      load and unload n times, then report what the
 //                                 process holds before and after
+//   wtloader stay [dll]           live without the library until told "load",
+//                                 "unload" or "quit" on standard input
 // Without a path the DLL next to this program is used. One result per line.
 #include <windows.h>
 #include <psapi.h>
@@ -113,6 +115,30 @@ int cycle(unsigned long cycles, const std::wstring& dll) {
     return 0;
 }
 
+// A live process that loads the library only when asked: the other
+// processes' view of a process with and without it.
+int stay(const std::wstring& dll) {
+    say("pid %lu", GetCurrentProcessId());
+    HMODULE module = nullptr;
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string command(line);
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+        if (command == "load" && !module) {
+            module = LoadLibraryW(dll.c_str());
+            say(module ? "loaded" : "not loaded");
+        } else if (command == "unload" && module) {
+            FreeLibrary(module);
+            module = nullptr;
+            say("unloaded");
+        } else if (command == "quit") {
+            break;
+        }
+    }
+    if (module) FreeLibrary(module);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -139,6 +165,7 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring dll = argc > 3 ? argv[3] : besideProgram(L"wintab32.dll");
         return cycle(std::wcstoul(argv[2], nullptr, 10), dll);
     }
-    std::fprintf(stderr, "usage: wtloader use|load [dll] | wtloader cycle <n> [dll]\n");
+    if (verb == L"stay") return stay(argc > 2 ? argv[2] : besideProgram(L"wintab32.dll"));
+    std::fprintf(stderr, "usage: wtloader use|load|stay [dll] | wtloader cycle <n> [dll]\n");
     return 64;
 }
