@@ -5,6 +5,7 @@
 #include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "shared/LockRegistry.h"
+#include "shared/WriterFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,7 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         }
     }
     registerLock(&region_->ringLock);
+    WriterFlag::shared();  // mapped now, not on the first put
 }
 
 LoopArray::~LoopArray() {
@@ -107,7 +109,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     ContextRecord mapping{};
     uint32_t handle = 0, realCursor = 0;
     {
-        TableLock table(ctxManager);
+        TableLock table(ctxManager, LockRole::writer);
         handle = context.handle;
         realCursor = context.realCursor;
         mapping.saiVersion11 = context.saiVersion11;
@@ -143,7 +145,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     packet.orAltitude = static_cast<int32_t>(std::trunc(90.0 - std::sqrt(tx * tx + ty * ty))) * 10;
     packet.orAzimuth = static_cast<int32_t>(std::trunc(std::atan2(-tx, -ty) * 1800.0 / 3.14159 + 1800.0));
 
-    LockGuard lock(&region_->ringLock);
+    FlaggedLockGuard lock(&region_->ringLock, LockRole::writer);
     const uint32_t serial = region_->writeCounter;
     packet.pkSerialNumber = serial;
     storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
@@ -291,7 +293,7 @@ int LoopArray::getPacket(ContextRecord* context, uint32_t serial, void* destinat
     ReadingContext reader = ReadingContext::of(*context);
     const int32_t before = reader.lastCursor;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
         if (writeCounter - readCounter - 1 == 0) return 0;
         if (serial <= readCounter || serial >= writeCounter) return 0;
@@ -309,7 +311,7 @@ uint32_t LoopArray::getPackets(ContextRecord* context, uint32_t maximum, void* d
     const int32_t before = reader.lastCursor;
     uint32_t n = 0;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t queued = region_->writeCounter - region_->readCounter - 1;
         if (queued == 0) return 0;
         if (!destination) return queued;
@@ -330,7 +332,7 @@ uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint3
     const int32_t before = reader.lastCursor;
     uint32_t total = 0;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
         const uint32_t queued = writeCounter - readCounter - 1;
         if (queued == 0 || first >= writeCounter || last <= readCounter || first > last || !destination)
