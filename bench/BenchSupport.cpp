@@ -134,6 +134,15 @@ std::string nanoseconds(const Stats& s, int d) {
     return format("%.*f ns [%.*f–%.*f]", d, s.median * 1e9, d, s.p10 * 1e9, d, s.p90 * 1e9);
 }
 
+std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < library.size() && i < floor.size(); ++i)
+        if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
+    if (ratios.empty()) return "—";
+    const Stats s = statsOf(ratios);
+    return format("%.2f–%.2f×", s.p10, s.p90);
+}
+
 Control& control() {
     static Control* block = [] {
         HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control),

@@ -54,7 +54,7 @@ std::vector<Row> benchSustained(Library& lib) {
          static_cast<long>(received), static_cast<long>(gaps), static_cast<long>(wrong),
          static_cast<long long>(worstDelay));
     return {{"sustained 1000 reports/s for 10 s", format("%ld lost of %ld", static_cast<long>(lost), static_cast<long>(reports)),
-             "—", "—", "0 lost", lost == 0 && gaps == 0 && wrong == 0 ? "met" : "missed"}};
+             "—", "—", "—", "0 lost", lost == 0 && gaps == 0 && wrong == 0 ? "met" : "missed"}};
 }
 
 } // namespace bench
