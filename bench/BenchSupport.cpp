@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "common/NotReady.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -192,8 +194,10 @@ HWND makeWindow(const wchar_t* title, bool messageOnly) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"WTBenchWindow";
     RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, wc.lpszClassName, title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
-                             messageOnly ? HWND_MESSAGE : nullptr, nullptr, wc.hInstance, nullptr);
+    SetLastError(0);
+    HWND w = WT::windowOrEnd(CreateWindowExW(0, wc.lpszClassName, title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW, 0, 0,
+                                             200, 200, messageOnly ? HWND_MESSAGE : nullptr, nullptr, wc.hInstance,
+                                             nullptr));
     if (!messageOnly) ShowWindow(w, SW_SHOW);
     return w;
 }

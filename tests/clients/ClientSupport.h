@@ -3,6 +3,7 @@
 // through standard input and output, one line at a time.
 #pragma once
 
+#include "common/NotReady.h"
 #include "frame/Wintab.h"
 
 #include <windows.h>
@@ -65,8 +66,9 @@ inline HWND makeWindow(const wchar_t* title, const wchar_t* className, HWND pare
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className;
     RegisterClassW(&wc);
-    return CreateWindowExW(0, className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, parent, nullptr,
-                           wc.hInstance, nullptr);
+    SetLastError(0);
+    return WT::windowOrEnd(CreateWindowExW(0, className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
+                                           parent, nullptr, wc.hInstance, nullptr));
 }
 
 inline void showInFront(HWND window) {

@@ -4,6 +4,8 @@
 // Verbs live in the other files of this folder, one file per area.
 #include "helper/Verbs.h"
 
+#include "common/NotReady.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -62,8 +64,9 @@ HWND makeWindow(const wchar_t* title, const wchar_t* className) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = className;
     RegisterClassW(&wc);
-    return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, wc.hInstance,
-                           nullptr);
+    SetLastError(0);
+    return windowOrEnd(CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                       wc.hInstance, nullptr));
 }
 
 } // namespace WT

@@ -8,6 +8,7 @@
 //   wtstressworker app <slot> <seed>
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
 #include "contexts/ContextRecord.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
@@ -423,12 +424,19 @@ int runApp() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"WTStressWindow";
     RegisterClassW(&wc);
+    SetLastError(0);
     for (int i = 0; i < 2; ++i) {
         wchar_t title[64];
         wsprintfW(title, L"stress application %d window %d", slotIndex, i);
         OwnContext c;
         c.window = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
                                    wc.hInstance, nullptr);
+        // Without a window no open can succeed: not a fault of the library.
+        if (!c.window) {
+            char who[40];
+            std::snprintf(who, sizeof who, "stress worker %d", slotIndex);
+            WT::endNotReady(who);
+        }
         contexts.push_back(c);
     }
     me->ready = 1;

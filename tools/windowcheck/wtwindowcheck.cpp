@@ -17,9 +17,9 @@ int wmain() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"WTWindowCheck";
     RegisterClassW(&wc);
+    SetLastError(0);
     HWND window = WT::windowOrEnd(CreateWindowExW(0, wc.lpszClassName, L"window check", WS_OVERLAPPEDWINDOW, 0, 0,
-                                                  100, 100, nullptr, nullptr, wc.hInstance, nullptr),
-                                  "wtwindowcheck");
+                                                  100, 100, nullptr, nullptr, wc.hInstance, nullptr));
     const UINT probe = WM_APP + 7;
     PostMessageW(window, probe, 1, 2);
     MSG msg{};
