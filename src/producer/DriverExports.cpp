@@ -1,9 +1,9 @@
 // The seven exports the driver process calls. Address arguments are checked;
 // everything else is the producer's.
+#include "producer/DriverExports.h"
+
 #include "diag/ExportBoundary.h"
 #include "frame/Globals.h"
-#include "info/TabletInfo.h"
-#include "shared/PenReport.h"
 
 #include <windows.h>
 
