@@ -76,7 +76,8 @@ fi
 # built here (nothing else may be built yet) and kept in the prefix until its
 # source changes.
 check_dir="$WINEPREFIX/wintab-check"
-check_sources=("$repo/tools/windowcheck/wtwindowcheck.cpp" "$repo/tools/common/NotReady.h")
+check_sources=("$repo/tools/windowcheck/wtwindowcheck.cpp" "$repo/tools/common/NotReady.h"
+               "$repo/tools/common/PlainWindow.h")
 check_stamp="$(cat "${check_sources[@]}" | sha1sum | cut -d' ' -f1)"
 mkdir -p "$check_dir"
 for arch in i686 x86_64; do

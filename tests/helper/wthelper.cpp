@@ -5,6 +5,7 @@
 #include "helper/Verbs.h"
 
 #include "common/NotReady.h"
+#include "common/PlainWindow.h"
 
 #include <windows.h>
 
@@ -59,14 +60,7 @@ void crash() {
 }
 
 HWND makeWindow(const wchar_t* title, const wchar_t* className) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassW(&wc);
-    SetLastError(0);
-    return windowOrEnd(CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                       wc.hInstance, nullptr));
+    return windowOrEnd(makePlainWindow(className, title));
 }
 
 } // namespace WT

@@ -4,6 +4,7 @@
 // an application declares them, so the layout is this width's own.
 #pragma once
 
+#include "common/PlainWindow.h"
 #include "contexts/ContextApi.h"
 #include "delivery/PacketFunctions.h"
 #include "support/FullPacket.h"
@@ -59,14 +60,7 @@ public:
     // Opens a context for a new foreground window; false if anything failed.
     bool open(const wchar_t* title, UINT pktData, UINT options = CXO_MESSAGES | CXO_CSRMESSAGES) {
         pktData_ = pktData;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"WTCrossWidthApp";
-        RegisterClassW(&wc);
-        SetLastError(0);
-        window_ = windowOrNotReady_(CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                                    nullptr, nullptr, wc.hInstance, nullptr));
+        window_ = windowOrNotReady_(makePlainWindow(L"WTCrossWidthApp", title));
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
         LOGCONTEXTW lc{};

@@ -36,8 +36,8 @@ inline std::string notReadyLine(const char* who, DWORD error) {
 
 inline bool saysNotReady(const std::string& line) { return line.find(notReadyPrefix) != std::string::npos; }
 
-// Says so on the standard error, with the error CreateWindowEx left (it
-// does not always set one, so callers clear it first), and ends the program.
+// Says so on the standard error, with the error CreateWindowEx left, and
+// ends the program.
 [[noreturn]] inline void endNotReady(const char* who = nullptr) {
     const DWORD error = GetLastError();
     std::fprintf(stderr, "%s\n", notReadyLine(who, error).c_str());

@@ -5,6 +5,7 @@
 //   wtwindowcheck      prints "window check: ok", or the not-ready line and
 //                      ends with the not-ready exit code
 #include "common/NotReady.h"
+#include "common/PlainWindow.h"
 
 #include <windows.h>
 
@@ -12,14 +13,7 @@
 
 int wmain() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTWindowCheck";
-    RegisterClassW(&wc);
-    SetLastError(0);
-    HWND window = WT::windowOrEnd(CreateWindowExW(0, wc.lpszClassName, L"window check", WS_OVERLAPPEDWINDOW, 0, 0,
-                                                  100, 100, nullptr, nullptr, wc.hInstance, nullptr));
+    HWND window = WT::windowOrEnd(WT::makePlainWindow(L"WTWindowCheck", L"window check"));
     const UINT probe = WM_APP + 7;
     PostMessageW(window, probe, 1, 2);
     MSG msg{};
