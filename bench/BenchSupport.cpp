@@ -11,8 +11,6 @@
 
 namespace bench {
 
-namespace {
-
 std::wstring programFolder() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -20,6 +18,8 @@ std::wstring programFolder() {
     dir.resize(dir.find_last_of(L'\\') + 1);
     return dir;
 }
+
+namespace {
 
 template <class F>
 void take(HMODULE module, F& function, const char* name) {
@@ -103,6 +103,16 @@ double seconds(int64_t t) { return static_cast<double>(t) / tickFrequency(); }
 void spinFor(double s) {
     const int64_t end = ticks() + static_cast<int64_t>(s * tickFrequency());
     while (ticks() < end) YieldProcessor();
+}
+
+int64_t waitUntil(int64_t due) {
+    int64_t now = ticks();
+    while (due - now > static_cast<int64_t>(0.0015 * tickFrequency())) {
+        Sleep(1);
+        now = ticks();
+    }
+    while (now < due) now = ticks();
+    return now;
 }
 
 Stats statsOf(std::vector<double> v) {

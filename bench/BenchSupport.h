@@ -34,6 +34,9 @@ struct Library {
     static Library& load();
 };
 
+// The folder of this program, with its final backslash.
+std::wstring programFolder();
+
 // The driver side of one process: a tablet description and the cursor record
 // that must outlive the Put calls.
 struct Driver {
@@ -50,6 +53,8 @@ int64_t ticks();
 double seconds(int64_t ticks);
 double tickFrequency();
 void spinFor(double secondsToWait);
+// Sleeps, then spins, until the tick `due`; the ticks then.
+int64_t waitUntil(int64_t due);
 
 struct Stats {
     double median = 0, p10 = 0, p90 = 0, p99 = 0, min = 0, max = 0;

@@ -11,6 +11,8 @@
 // library: what the machine itself takes from the driver.
 #include "BenchSupport.h"
 
+#include <mmsystem.h>
+
 #include <memory>
 
 namespace bench {
@@ -60,20 +62,16 @@ double putRound(Library& lib, PenReport& r, std::vector<double>& putTimes) {
 // found no context, and each put's time.
 long pacedPuts(Library& lib, long reports, std::vector<double>& putTimes) {
     PenReport r = report(0, 1000, 500);
+    timeBeginPeriod(1);
     const int64_t start = ticks();
     long refused = 0;
     for (long i = 1; i <= reports; ++i) {
-        const int64_t due = start + static_cast<int64_t>(i * 0.001 * tickFrequency());
-        int64_t now = ticks();
-        while (due - now > static_cast<int64_t>(0.0015 * tickFrequency())) {
-            Sleep(1);
-            now = ticks();
-        }
-        while (now < due) now = ticks();
+        const int64_t now = waitUntil(start + static_cast<int64_t>(i * 0.001 * tickFrequency()));
         r.x = static_cast<uint32_t>(i);
         if (lib.qx_wintab_Put(&r) == 0) ++refused;
         putTimes.push_back(seconds(ticks() - now));
     }
+    timeEndPeriod(1);
     return refused;
 }
 
@@ -199,8 +197,9 @@ private:
         note("contention, %s, 1000 reports/s: %ld refused, reader gaps %ld, out of order %ld; put p99 %.0f µs, "
              "slowest %.2f ms",
              who.c_str(), refused, static_cast<long>(c.gaps), static_cast<long>(c.wrongX), p.p99 * 1e6, p.max * 1e3);
-        rows.push_back({"lost at 1000 reports/s for 2 s, " + who, format("%ld lost of %ld", lost, reports), "—", "—",
-                        "—", "0 lost", lost == 0 && c.gaps == 0 && c.wrongX == 0 ? "met" : "missed"});
+        const bool met = lost == 0 && c.gaps == 0 && c.wrongX == 0;
+        rows.push_back({"lost at 1000 reports/s for 2 s, " + who, format("%ld lost of %ld", lost, reports), "—",
+                        "—", "—", "0 lost", met ? "met" : "missed"});
     }
 
     Library& lib_;

@@ -20,14 +20,6 @@ unsigned long long privateBytes() {
     return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
-std::wstring besideProgram(const std::wstring& relative) {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring dir(exe);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + relative;
-}
-
 struct Variant {
     const char* name;
     std::wstring path;
@@ -49,9 +41,10 @@ std::vector<Row> benchMemory(Library& lib) {
     note("memory: private memory a fresh process gains by loading the DLL, against a DLL with nothing in it");
     resetControl();
     Control& c = control();
-    const Variant variants[] = {{"stripped copy (mingw strip), as it ships", besideProgram(L"stripped\\wintab32.dll")},
-                                {"unstripped RelWithDebInfo build", lib.path},
-                                {"empty DLL", besideProgram(L"wtbench_empty.dll")}};
+    const Variant variants[] = {
+        {"stripped copy (mingw strip), as it ships", programFolder() + L"stripped\\wintab32.dll"},
+        {"unstripped RelWithDebInfo build", lib.path},
+        {"empty DLL", programFolder() + L"wtbench_empty.dll"}};
     constexpr int rounds = 7;
     std::vector<double> gained[3];
     for (int round = 0; round < rounds; ++round) {
@@ -73,7 +66,8 @@ std::vector<Row> benchMemory(Library& lib) {
         rows.push_back({format("private memory gained by loading the DLL, %s", variants[v].name),
                         format("%.2f MB [%.2f–%.2f]", s.median / 1e6, s.p10 / 1e6, s.p90 / 1e6),
                         format("%.2f MB [%.2f–%.2f]", floor.median / 1e6, floor.p10 / 1e6, floor.p90 / 1e6),
-                        format("%.1f×", s.median / floor.median), ratioSpread(gained[v], gained[2]), "(report)", "—"});
+                        format("%.1f×", s.median / floor.median), ratioSpread(gained[v], gained[2]), "(report)",
+                        "—"});
     }
     note("memory: %d fresh processes each, interleaved; the stripped copy is the build's DLL with "
          "its debug sections stripped, next to it in stripped\\",
