@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace WT;
@@ -41,10 +44,11 @@ std::vector<Point> knownStroke(int contacts = 24, long firstX = 1000) {
 }
 
 // The stroke as the driver's time-out completes it: the last report again,
-// with pressure 0.
+// with pressure 0 and no button down.
 std::vector<Point> withTimeOut(std::vector<Point> stroke) {
     Point last = stroke.back();
     last.pressure = 0;
+    last.buttons = 0;
     stroke.push_back(last);
     return stroke;
 }
@@ -279,4 +283,35 @@ TEST(ClientReplay, ForegroundSwitchMidStrokeSplitsItBetweenTwoPrograms) {
     EXPECT_EQ(proximities(laterToFirst), std::vector<long>{0});
     EXPECT_EQ(withPrefix(toSecond, "pkt"), packetLines(withTimeOut(part2), qtView, 0));
     EXPECT_EQ(proximities(toSecond), (std::vector<long>{1, 0}));
+}
+
+// Qt reads one packet when the pen enters and drops the whole stroke when
+// there is none: over many strokes, each begun while the client waits, the
+// stroke's first packet is always queued by the time the client reads.
+TEST(ClientReplay, QtStyleReadOnEnteringProximityAlwaysFindsTheFirstPacket) {
+    Driver driver;
+    Client client(L"qtclient.exe");
+    ASSERT_NE(client.ctx, 0u);
+    client.sync();
+    constexpr int strokes = 200, reports = 3;
+    // The client's output is read while the driver plays, so that it never
+    // waits on a full pipe and falls behind.
+    std::atomic<bool> played{false};
+    std::string result;
+    std::thread player([&] {
+        result = driver.send("strokes " + std::to_string(strokes) + " " + std::to_string(reports) + " 3");
+        played = true;
+    });
+    Lines lines;
+    while (!played) {
+        std::string line = client.process->readLine(10);
+        if (!line.empty()) lines.push_back(line);
+    }
+    player.join();
+    for (const auto& line : client.sync()) lines.push_back(line);
+    EXPECT_EQ(result, "strokes " + std::to_string(strokes * reports));
+    const std::vector<long> seen = proximities(lines);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1L), strokes);
+    EXPECT_EQ(withPrefix(lines, "proximity-empty").size(), 0u);
+    EXPECT_EQ(withPrefix(lines, "pkt").size(), static_cast<size_t>(strokes * (reports + 1)));
 }
