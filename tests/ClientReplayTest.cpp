@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace WT;
@@ -286,30 +284,19 @@ TEST(ClientReplay, ForegroundSwitchMidStrokeSplitsItBetweenTwoPrograms) {
 }
 
 // Qt reads one packet when the pen enters and drops the whole stroke when
-// there is none: over many strokes, each begun while the client waits, the
-// stroke's first packet is always queued by the time the client reads.
+// there is none: over many strokes, each begun while the client waits with
+// every earlier message handled, the read always finds the first packet.
 TEST(ClientReplay, QtStyleReadOnEnteringProximityAlwaysFindsTheFirstPacket) {
     Driver driver;
     Client client(L"qtclient.exe");
     ASSERT_NE(client.ctx, 0u);
     client.sync();
     constexpr int strokes = 200, reports = 3;
-    // The client's output is read while the driver plays, so that it never
-    // waits on a full pipe and falls behind.
-    std::atomic<bool> played{false};
-    std::string result;
-    std::thread player([&] {
-        result = driver.send("strokes " + std::to_string(strokes) + " " + std::to_string(reports) + " 3");
-        played = true;
-    });
     Lines lines;
-    while (!played) {
-        std::string line = client.process->readLine(10);
-        if (!line.empty()) lines.push_back(line);
+    for (int i = 0; i < strokes; ++i) {
+        ASSERT_EQ(driver.send("strokes 1 " + std::to_string(reports)), "strokes " + std::to_string(reports));
+        for (const auto& line : client.sync()) lines.push_back(line);
     }
-    player.join();
-    for (const auto& line : client.sync()) lines.push_back(line);
-    EXPECT_EQ(result, "strokes " + std::to_string(strokes * reports));
     const std::vector<long> seen = proximities(lines);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1L), strokes);
     EXPECT_EQ(withPrefix(lines, "proximity-empty").size(), 0u);

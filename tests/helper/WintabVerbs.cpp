@@ -1,6 +1,5 @@
 // Verbs that act as a Wintab application and as the tablet driver, calling
 // the library's exports as those processes do.
-#include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
 #include "info/TabletInfo.h"
@@ -155,16 +154,11 @@ TabletInfo tabletOf(unsigned long maxX, unsigned long maxY, unsigned long maxPre
     return info;
 }
 
-// Strokes of `reports` reports each, every one ended by the time-out. Each
-// begins once the reader has taken every packet and a pause has passed, so
-// that it waits for messages when the stroke begins. The number of reports
-// that a context took.
-long playStrokes(long strokes, long reports, long pauseMs) {
+// Strokes of `reports` reports each, every one ended by the time-out; the
+// number of reports that a context took.
+long playStrokes(long strokes, long reports) {
     long taken = 0;
     for (long s = 0; s < strokes; ++s) {
-        const ULONGLONG deadline = GetTickCount64() + 2000;
-        while (loopArray.queued() != 0 && GetTickCount64() < deadline) Sleep(1);
-        Sleep(static_cast<DWORD>(pauseMs));
         for (long i = 0; i < reports; ++i) {
             PenReport r{};
             r.x = static_cast<uint32_t>(100 + 10 * i);
@@ -181,7 +175,7 @@ long playStrokes(long strokes, long reports, long pauseMs) {
 // driver [maxX] [maxY] [maxPressure] [rate] [deviceId]: the tablet driver.
 // Commands: put <x> <y> <pressure> [tiltX tiltY buttons], cursor <n>,
 // timeout, uninit, control, tablet <maxX> <maxY> <maxPressure> <rate>,
-// strokes <count> <reports> <pause ms>, quit. Each answers with one line.
+// strokes <count> <reports>, quit. Each answers with one line.
 int driver(const HelperArgs& args) {
     TabletInfo info = tabletOf(number(args, 0, 10000), number(args, 1, 10000), number(args, 2, 8191),
                                number(args, 3, 200), number(args, 4, 1));
@@ -223,7 +217,7 @@ int driver(const HelperArgs& args) {
             qx_wintab_SetTabletInfo(&info);
             say("tablet");
         } else if (v == "strokes") {
-            say("strokes %ld", playStrokes(a[0], a[1], a[2]));
+            say("strokes %ld", playStrokes(a[0], a[1]));
         }
     }
     return 0;
