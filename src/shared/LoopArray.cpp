@@ -90,7 +90,7 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         }
     }
     registerLock(&region_->ringLock);
-    WriterFlag::shared();  // mapped now, not on the first put
+    WriterFlag::shared().open(WriterFlag::sharedName);
 }
 
 LoopArray::~LoopArray() {

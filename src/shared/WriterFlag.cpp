@@ -8,12 +8,8 @@ volatile LONG64* wordOf(WriterFlagRegion* region) { return reinterpret_cast<vola
 
 } // namespace
 
-WriterFlag& WriterFlag::shared() {
-    static WriterFlag flag;
-    static const bool opened = flag.open(L"QXWriterWaiting_WINTAB32");
-    (void)opened;
-    return flag;
-}
+// Constant-initialised: it holds no view until the ring opens it.
+WriterFlag sharedWriterFlag;
 
 bool WriterFlag::open(const wchar_t* name) {
     // A new paging-file region is zero: no writer waits.
@@ -36,8 +32,6 @@ uint32_t WriterFlag::nowMicros() {
 uint64_t WriterFlag::raisedWord(uint32_t writerId, uint32_t stampMicros) {
     return (static_cast<uint64_t>(writerId) << 32) | stampMicros;
 }
-
-uint64_t WriterFlag::word() const { return region_ ? __atomic_load_n(&region_->waiting, __ATOMIC_ACQUIRE) : 0; }
 
 uint64_t WriterFlag::raise() {
     if (!region_) return 0;
@@ -79,8 +73,7 @@ void WriterFlag::standBack(Patience& patience) const {
     }
 }
 
-FlaggedLockGuard::FlaggedLockGuard(LockWord* word, LockRole role, WriterFlag& flag) : word_(word) {
-    if (!word_) return;
+void FlaggedLockGuard::take(LockRole role, WriterFlag& flag) {
     if (role == LockRole::writer) {
         const uint64_t raised = flag.raise();
         recovered_ = acquireLock(word_);

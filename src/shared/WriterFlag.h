@@ -32,8 +32,17 @@ public:
     // holds nobody up for longer.
     static constexpr uint32_t honouredMicros = 1000;
 
-    // The library's flag, mapped on first use.
+    // The library's flag. It is constant-initialised, so that any object's
+    // constructor may use it, and mapped by the ring as it is set up; until
+    // then no writer waits.
     static WriterFlag& shared();
+    static constexpr const wchar_t* sharedName = L"QXWriterWaiting_WINTAB32";
+
+    constexpr WriterFlag() = default;
+    // Whatever runs later at unload finds no flag rather than an unmapped view.
+    ~WriterFlag() { region_ = nullptr; }
+    WriterFlag(const WriterFlag&) = delete;
+    WriterFlag& operator=(const WriterFlag&) = delete;
 
     bool open(const wchar_t* name);
     bool mapped() const { return region_ != nullptr; }
@@ -58,8 +67,8 @@ public:
     // True when `waiting` names a writer that waits now, at `now`.
     static bool fresh(uint64_t waiting, uint32_t now);
 
-    // The word as it is now (for tests).
-    uint64_t word() const;
+    // The word as it is now.
+    uint64_t word() const { return region_ ? __atomic_load_n(&region_->waiting, __ATOMIC_ACQUIRE) : 0; }
     static uint64_t raisedWord(uint32_t writerId, uint32_t stampMicros);
     static uint32_t nowMicros();
 
@@ -74,7 +83,16 @@ enum class LockRole { reader, writer };
 // its flag raised while it waits.
 class FlaggedLockGuard {
 public:
-    FlaggedLockGuard(LockWord* word, LockRole role, WriterFlag& flag = WriterFlag::shared());
+    FlaggedLockGuard(LockWord* word, LockRole role, WriterFlag& flag = WriterFlag::shared()) : word_(word) {
+        if (!word_) return;
+        // A reader while no writer waits, before and after: the lock alone.
+        if (role == LockRole::reader && flag.word() == 0) {
+            recovered_ = acquireLock(word_);
+            if (recovered_ || flag.word() == 0) return;
+            releaseLock(word_);
+        }
+        take(role, flag);
+    }
     ~FlaggedLockGuard() {
         if (word_) releaseLock(word_);
     }
@@ -85,6 +103,12 @@ public:
     bool recovered() const { return recovered_; }
 
 private:
+    void take(LockRole role, WriterFlag& flag);
+
     LockWord* word_;
     bool recovered_ = false;
 };
+
+extern WriterFlag sharedWriterFlag;
+
+inline WriterFlag& WriterFlag::shared() { return sharedWriterFlag; }
