@@ -66,6 +66,7 @@ public:
             if (written > size_ + overrun_) overrun_ = written - size_;
             if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
         }
+        exactTail_ = size_ ? (overrun_ + size_ - 1) / size_ : 0;
     }
     // Bytes of one packet: its fields, and in a 64-bit process with a handle
     // the zeros that pad the record to a multiple of 8.
@@ -90,6 +91,9 @@ public:
     // Bytes written past the end of a packet, and read past the end of its slot.
     constexpr uint32_t overrun() const { return overrun_; }
     constexpr uint32_t overread() const { return overread_; }
+    // The packets at the end of a batch that the overrun would carry past
+    // it: they are copied exactly.
+    constexpr uint32_t exactTail() const { return exactTail_; }
 
     // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
     // K pieces each, and with Wide the 8-byte handle and the padding. The
@@ -169,6 +173,7 @@ private:
     uint32_t pieceCount_ = 0;
     uint32_t overrun_ = 0;
     uint32_t overread_ = 0;
+    uint32_t exactTail_ = 0;
     bool wideHandle_ = false;
     uint8_t padding_ = 0;
     Run runs_[7] = {};

@@ -251,9 +251,8 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     if (!logOn && out && stride == layout.size() && stride != 0) {
         // The packets whose pieces would write past the caller's buffer are
         // copied exactly, and so is the ring's last slot if a piece would
-        // read past it.
-        const uint32_t overrun = layout.overrun();
-        const uint32_t inPiecesBefore = count - std::min(count, (overrun + stride - 1) / stride);
+        // read past it; a single packet is copied exactly too.
+        const uint32_t inPiecesBefore = count > 1 ? count - std::min(count, layout.exactTail()) : 0;
         uint32_t done = 0;
         while (done < count) {
             const uint32_t stretch = std::min(count - done, ringSlotCount - s);
@@ -265,8 +264,10 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
             } else {
                 uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
                 if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
-                const uint32_t differs = copyInPieces(layout, context.pktData, to, first, inPieces,
-                                                      static_cast<uint32_t>(context.lastCursor));
+                const uint32_t differs =
+                    inPieces ? copyInPieces(layout, context.pktData, to, first, inPieces,
+                                            static_cast<uint32_t>(context.lastCursor))
+                             : 0;
                 for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
                 // While the cursor stays, only the packets copied exactly are left to look at.
                 if (differs)
