@@ -18,19 +18,32 @@ std::wstring SettingsFile::getString(const std::wstring& section, const std::wst
 }
 
 int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& key) const {
-    std::wstring v = getString(section, key);
-    if (v.empty()) return 0;
-    wchar_t* end = nullptr;
-    errno = 0;
-    long long n = std::wcstoll(v.c_str(), &end, 10);
-    if (end == v.c_str()) return 0;
-    // Beyond 32 bits reads as no number at all.
-    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return 0;
-    return static_cast<int32_t>(n);
+    return readInt(section, key).value;
 }
 
 float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
+    return readFloat(section, key, fallback).value;
+}
+
+bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
+    return readBool(section, key).value;
+}
+
+Reading<int32_t> SettingsFile::readInt(const std::wstring& section, const std::wstring& key) const {
     std::wstring v = getString(section, key);
+    if (v.empty()) return {0, ReadState::Empty};
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long n = std::wcstoll(v.c_str(), &end, 10);
+    if (end == v.c_str()) return {0, ReadState::NotANumber};
+    // Beyond 32 bits reads as no number at all.
+    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return {0, ReadState::OutOfRange};
+    return {static_cast<int32_t>(n), *end ? ReadState::TextAfter : ReadState::Read};
+}
+
+Reading<float> SettingsFile::readFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
+    std::wstring v = getString(section, key);
+    if (v.empty()) return {fallback, ReadState::Empty};
     // Parsed here rather than with wcstod, whose decimal point follows the
     // host application's locale and which also takes hex, "inf" and "nan".
     std::string text;
@@ -45,20 +58,25 @@ float SettingsFile::getFloat(const std::wstring& section, const std::wstring& ke
         negative = *first == '-';
         ++first;
     }
-    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return fallback;
+    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.'))
+        return {fallback, ReadState::NotANumber};
     float value = 0.0f;
     std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
-    // No number, or one beyond the float range.
-    if (result.ptr == first || result.ec != std::errc()) return fallback;
-    return negative ? -value : value;
+    if (result.ptr == first) return {fallback, ReadState::NotANumber};
+    if (result.ec != std::errc()) return {fallback, ReadState::OutOfRange};
+    bool whole = result.ptr == last && text.size() == v.size();
+    return {negative ? -value : value, whole ? ReadState::Read : ReadState::TextAfter};
 }
 
-bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
+Reading<bool> SettingsFile::readBool(const std::wstring& section, const std::wstring& key) const {
     std::wstring v = getString(section, key);
-    if (v.empty()) return false;
+    if (v.empty()) return {false, ReadState::Empty};
     for (const wchar_t* yes : {L"yes", L"true", L"1", L"on"})
-        if (lstrcmpiW(v.c_str(), yes) == 0) return true;
-    return false;
+        if (lstrcmpiW(v.c_str(), yes) == 0) return {true, ReadState::Read};
+    // Any other text is false too; these words are meant so.
+    for (const wchar_t* no : {L"no", L"false", L"0", L"off"})
+        if (lstrcmpiW(v.c_str(), no) == 0) return {false, ReadState::Read};
+    return {false, ReadState::NotAWord};
 }
 
 std::vector<std::wstring> SettingsFile::getSectionNames() const {

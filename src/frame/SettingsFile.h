@@ -6,6 +6,22 @@
 #include <string>
 #include <vector>
 
+// Why a reader gave the value it gave.
+enum class ReadState {
+    Read,        // the value as written
+    Empty,       // missing or empty: the default
+    NotANumber,  // does not begin with a number: the default
+    OutOfRange,  // a number beyond the reader's type: the default
+    TextAfter,   // the number at the start; the rest is ignored
+    NotAWord,    // not one of the yes or no words: false
+};
+
+template <class T>
+struct Reading {
+    T value;
+    ReadState state;
+};
+
 class SettingsFile {
 public:
     explicit SettingsFile(std::wstring path) : path_(std::move(path)) {}
@@ -20,6 +36,10 @@ public:
     float getFloat(const std::wstring& section, const std::wstring& key, float fallback) const;
     // "yes", "true", "1" or "on", ignoring case.
     bool getBool(const std::wstring& section, const std::wstring& key) const;
+    // The readers above, with why they gave their value.
+    Reading<int32_t> readInt(const std::wstring& section, const std::wstring& key) const;
+    Reading<float> readFloat(const std::wstring& section, const std::wstring& key, float fallback) const;
+    Reading<bool> readBool(const std::wstring& section, const std::wstring& key) const;
     // Section names in file order: the whole names that fit 2048 units.
     std::vector<std::wstring> getSectionNames() const;
 
