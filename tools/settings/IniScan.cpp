@@ -20,9 +20,8 @@ struct FileCloser {
 // Comment lines are keys no reader asks for; they are left out.
 bool isComment(const std::wstring& text) { return !text.empty() && (text[0] == L';' || text[0] == L'#'); }
 
-void addLine(ScannedFile& file, std::wstring text, bool tooLong) {
+void addLine(ScannedFile& file, std::wstring text) {
     size_t number = ++file.lines;
-    if (tooLong) file.longLines.push_back(number);
     size_t zero = text.find(L'\0');
     if (zero != std::wstring::npos) text.resize(zero);
     text = trim(text);
@@ -31,7 +30,7 @@ void addLine(ScannedFile& file, std::wstring text, bool tooLong) {
         size_t close = text.rfind(L']');
         if (close == std::wstring::npos) {
             // The reader skips it; the lines after it stay where they were.
-            file.brokenHeaders.push_back(number);
+            file.brokenHeaders.push_back({number, text, L"", false});
             return;
         }
         file.sections.push_back({number, trim(text.substr(1, close - 1)), {}});
@@ -103,12 +102,12 @@ bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& 
 
     std::string bytes;
     std::wstring wide;
-    bool tooLong = false, any = false, afterReturn = false;
+    bool any = false, afterReturn = false;
     auto endLine = [&] {
-        addLine(file, file.utf16 ? wide : decode(bytes, codePage), tooLong);
+        addLine(file, file.utf16 ? wide : decode(bytes, codePage));
         bytes.clear();
         wide.clear();
-        tooLong = any = false;
+        any = false;
     };
     unsigned unit;
     while (units.next(unit)) {
@@ -123,14 +122,11 @@ bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& 
             continue;
         }
         any = true;
-        size_t length = file.utf16 ? wide.size() : bytes.size();
-        if (length >= scanLineLimit) {
-            tooLong = true;
-        } else if (file.utf16) {
+        if ((file.utf16 ? wide.size() : bytes.size()) >= scanLineLimit) continue;
+        if (file.utf16)
             wide.push_back(static_cast<wchar_t>(unit));
-        } else {
+        else
             bytes.push_back(static_cast<char>(unit));
-        }
     }
     if (any) endLine();
     if (std::ferror(f.get())) {

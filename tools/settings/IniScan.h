@@ -25,8 +25,7 @@ struct ScannedSection {
 struct ScannedFile {
     // The first entry holds the key lines in front of any section.
     std::vector<ScannedSection> sections;
-    std::vector<size_t> brokenHeaders;  // "[" lines without a closing "]"
-    std::vector<size_t> longLines;      // longer than a value can be
+    std::vector<ScannedKey> brokenHeaders;  // "[" lines without a closing "]", as names
     size_t lines = 0;
     bool utf8Mark = false;
     bool utf16 = false;

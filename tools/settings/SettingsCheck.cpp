@@ -49,6 +49,11 @@ struct ReadKey {
     std::function<Verdict(bool present)> evaluate;
 };
 
+// A comment behind a value belongs to the value.
+std::string commentHint(const std::wstring& text) {
+    return text.find_first_of(L";#") == std::wstring::npos ? "" : " (a ; or # after a value is part of it)";
+}
+
 std::string defaulted(bool present) { return present ? " (default: empty)" : " (default: not set)"; }
 
 std::string levelName(int level) {
@@ -86,6 +91,12 @@ private:
     Verdict pathKey(bool present) const;
     Verdict algorithmKey(const std::wstring& section, const StrokeAlgorithm* created,
                          const StrokeAlgorithm* registered, bool present) const;
+    struct FactorReading {
+        double used, read;
+        ReadState state;
+        const char* range;
+    };
+    bool factorReading(const std::wstring& section, const StrokeAlgorithm* registered, FactorReading& f) const;
     Verdict factorKey(const std::wstring& section, const StrokeAlgorithm* registered, bool present) const;
     Verdict factorsKey(const std::wstring& section, const StrokeAlgorithm* registered, bool present) const;
 
@@ -129,9 +140,9 @@ void Checker::strayLines() {
     for (const ScannedKey& k : file_.sections[0].keys)
         add(k.line, {k.line, false, shownText(k.name) + (k.hasEquals ? "=" + shownText(k.value) : ""), "not read",
                      "in front of the first section", ""});
-    for (size_t line : file_.brokenHeaders)
-        add(line, {line, false, "[...", "not read",
-                   "no closing \"]\": not a section; the lines after it belong to the section before", ""});
+    for (const ScannedKey& k : file_.brokenHeaders)
+        add(k.line, {k.line, false, shownText(k.name), "not read",
+                     "no closing \"]\": not a section; the lines after it belong to the section before", ""});
 }
 
 void Checker::section(const ScannedSection& s, size_t index) {
@@ -242,7 +253,9 @@ Verdict Checker::switchKey(const std::wstring& section, const std::wstring& key,
     Reading<bool> r = settings_.readBool(section, key);
     Verdict v{r.value ? "true" : "false", "", ""};
     if (r.state == ReadState::Empty) v.result += defaulted(present);
-    if (r.state == ReadState::NotAWord) v.problem = "not a yes or no word: reads as false (yes, true, 1 and on are true)";
+    if (r.state == ReadState::NotAWord)
+        v.problem = "not a yes or no word: reads as false (yes, true, 1 and on are true)" +
+                    commentHint(settings_.getString(section, key));
     return v;
 }
 
@@ -252,7 +265,7 @@ Verdict Checker::levelKey(bool present) const {
     if (text.empty())
         v.result += defaulted(present);
     else if (lstrcmpiW(text.c_str(), toWide(v.result).c_str()) != 0)
-        v.problem = "not debug, info, warn or error: reads as info";
+        v.problem = "not debug, info, warn or error: reads as info" + commentHint(text);
     return v;
 }
 
@@ -260,7 +273,8 @@ Verdict Checker::pathKey(bool present) const {
     std::wstring text = settings_.getString(L"log", L"file_path");
     if (text.empty()) return {"none" + defaulted(present), "", ""};
     Verdict v{shownText(text, 200), "", ""};
-    std::wstring folder = text.substr(0, text.find_last_of(L"\\/") == std::wstring::npos ? 0 : text.find_last_of(L"\\/"));
+    const size_t slash = text.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : text.substr(0, slash);
     if (text.find(L"%pid%") != std::wstring::npos || text.find(L"%pname%") != std::wstring::npos)
         v.note = "%pid% and %pname% become each program's process id and name";
     if (folder.find(L"%p") == std::wstring::npos && !logFolderExists(toNarrow(text)))
@@ -271,8 +285,12 @@ Verdict Checker::pathKey(bool present) const {
 void Checker::deviceSection(const ScannedSection& s, bool seen) {
     const std::wstring model = s.name.substr(4);
     ReportLine header{s.line, false, "[" + shownText(s.name) + "]", "", "", ""};
-    if (!isModelNumber(model))
-        header.problem = "no tablet matches: the model number is written in decimal without leading zeros";
+    if (!isModelNumber(model)) {
+        header.problem = "a model number is written in decimal, without sign or leading zeros, within 32 bits";
+        size_t digits = model.find_first_not_of(L'0');
+        if (model.size() > 1 && digits != std::wstring::npos && isModelNumber(model.substr(digits)))
+            header.problem += ": [dev." + shownText(model.substr(digits)) + "]";
+    }
     if (!seen) {
         header.result = "not read";
         addReason(header.problem, listedNames_ + 1 < file_.sections.size()
@@ -285,8 +303,8 @@ void Checker::deviceSection(const ScannedSection& s, bool seen) {
     const std::unique_ptr<StrokeAlgorithm> created = createAlgorithm(settings_.getString(s.name, L"algorithm"));
     const StrokeAlgorithm* registered = stage_.registered(model);
     if (registered && (!created || registered->id() != created->id())) registered = nullptr;
-    header.result = "tablet model " + shownText(model) + " gets " +
-                    (registered ? algorithmName(*registered) : std::string("the pass-through"));
+    const std::string gets = registered ? algorithmName(*registered) : std::string("the pass-through");
+    header.result = isModelNumber(model) ? "tablet model " + shownText(model) + " gets " + gets : "matches no tablet";
     add(s.line, header);
     std::string unknownKey = created ? algorithmName(*created) + " reads no such key"
                                      : settings_.getString(s.name, L"algorithm").empty()
@@ -317,45 +335,46 @@ Verdict Checker::algorithmKey(const std::wstring& section, const StrokeAlgorithm
     return {name, "", ""};
 }
 
-// The stage's algorithm holds the factor it uses; the reader tells why.
-Verdict Checker::factorKey(const std::wstring& section, const StrokeAlgorithm* registered, bool present) const {
-    double used = 0, fallback = 0, read = 0;
-    ReadState state = ReadState::Read;
+// The factor the stage's algorithm uses, beside what the reader read.
+bool Checker::factorReading(const std::wstring& section, const StrokeAlgorithm* registered, FactorReading& f) const {
     if (auto* sharpen = dynamic_cast<const SharpenEnd3*>(registered)) {
         SharpenEnd3 fresh;
         fresh.init(nothing_, section);
-        used = sharpen->factor();
-        fallback = fresh.factor();
         Reading<float> r = settings_.readFloat(section, L"factor", fresh.factor());
-        read = r.value;
-        state = r.state;
-    } else if (auto* curve = dynamic_cast<const CurveDown*>(registered)) {
+        f = {sharpen->factor(), r.value, r.state, "too large or too small for a float"};
+        return true;
+    }
+    if (auto* curve = dynamic_cast<const CurveDown*>(registered)) {
         CurveDown fresh;
         fresh.init(nothing_, section);
-        used = curve->factor();
-        fallback = fresh.factor();
         Reading<int32_t> r = settings_.readInt(section, L"factor");
-        read = r.state == ReadState::Empty ? fallback : r.value;
-        state = r.state;
-    } else {
-        return {"not read", "", ""};
+        f = {static_cast<double>(curve->factor()), r.state == ReadState::Empty ? double(fresh.factor()) : r.value,
+             r.state, "beyond 32 bits"};
+        return true;
     }
-    Verdict v{shownNumber(used), "", ""};
-    const std::wstring text = settings_.getString(section, L"factor");
-    switch (state) {
+    return false;
+}
+
+// The stage's algorithm tells the factor it uses; the reader tells why.
+Verdict Checker::factorKey(const std::wstring& section, const StrokeAlgorithm* registered, bool present) const {
+    FactorReading f{};
+    if (!factorReading(section, registered, f)) return {"not read", "", ""};
+    Verdict v{shownNumber(f.used), "", ""};
+    switch (f.state) {
     case ReadState::Empty: v.result += defaulted(present); break;
     case ReadState::NotANumber: v.result += " (default)"; v.problem = "not a number"; break;
-    case ReadState::OutOfRange: v.result += " (default)"; v.problem = "beyond the range of its number type"; break;
+    case ReadState::OutOfRange: v.result += " (default)"; v.problem = f.range; break;
     case ReadState::TextAfter:
-        v.problem = "only " + shownNumber(read) + " is read, the rest is ignored";
-        if (text.find(L',') != std::wstring::npos) v.problem += " (the decimal point is \".\")";
+        v.problem = "only " + shownNumber(f.read) + " is read, the rest is ignored";
+        if (settings_.getString(section, L"factor").find(L',') != std::wstring::npos)
+            v.problem += " (the decimal point is \".\")";
         break;
     default: break;
     }
-    bool numberRead = state == ReadState::Read || state == ReadState::TextAfter;
-    if (numberRead && used != read)
-        addReason(v.problem, "out of range: " + shownNumber(read) + " is kept at the " +
-                                 (used < read ? "highest, " : "lowest, ") + shownNumber(used));
+    bool numberRead = f.state == ReadState::Read || f.state == ReadState::TextAfter;
+    if (numberRead && f.used != f.read)
+        addReason(v.problem, "out of range: " + shownNumber(f.read) + " is kept at the " +
+                                 (f.used < f.read ? "highest, " : "lowest, ") + shownNumber(f.used));
     return v;
 }
 
@@ -366,13 +385,15 @@ Verdict Checker::factorsKey(const std::wstring& section, const StrokeAlgorithm* 
     }
     const std::string unused = "not used: the tablet gets the pass-through";
     std::wstring text = settings_.getString(section, L"factors");
-    if (text.empty()) return {unused, std::string(present ? "empty" : "not set") + ": sharpen_end4 needs three numbers above 0", ""};
+    if (text.empty())
+        return {unused, std::string(present ? "empty" : "not set") + ": sharpen_end4 needs three numbers above 0", ""};
     std::vector<std::wstring> parts = split(text, L',');
     if (parts.size() != 3)
         return {unused, std::to_string(parts.size()) + " numbers: sharpen_end4 needs exactly three, above 0", ""};
     for (size_t i = 0; i < 3; ++i) {
         if (parseFloat(parts[i], 0.0f) > 0.0f) continue;
-        return {unused, "number " + std::to_string(i + 1) + " (\"" + shownText(trim(parts[i])) + "\") is not above 0", ""};
+        return {unused, "number " + std::to_string(i + 1) + " (\"" + shownText(trim(parts[i])) + "\") is not above 0",
+                ""};
     }
     return {unused, "not usable", ""};
 }

@@ -60,12 +60,13 @@ void printLine(const WT::ReportLine& l) {
     std::string item = (l.key ? "  " : "") + l.item;
     std::string text = (l.line ? std::to_string(l.line) : std::string("-"));
     text = std::string(text.size() < 5 ? 5 - text.size() : 0, ' ') + text + "  " + item;
-    if (!l.result.empty()) {
+    std::string after = l.result;
+    if (!l.problem.empty()) after += (after.empty() ? "" : "  ") + ("problem: " + l.problem);
+    if (!l.note.empty()) after += (after.empty() ? "" : "  ") + ("note: " + l.note);
+    if (!after.empty()) {
         const size_t column = 7 + itemWidth;
-        text += std::string(text.size() < column ? column - text.size() : 0, ' ') + "  " + l.result;
+        text += std::string(text.size() < column ? column - text.size() : 0, ' ') + "  " + after;
     }
-    if (!l.problem.empty()) text += "  problem: " + l.problem;
-    if (!l.note.empty()) text += "  note: " + l.note;
     std::printf("%s\n", text.c_str());
 }
 
@@ -180,7 +181,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stdout, L"%ls", usage);
         return 0;
     }
-    if (verb != L"check" && verb != L"curve") options.fail(verb.empty() ? L"give check or curve" : L"unknown verb " + verb);
+    if (verb != L"check" && verb != L"curve")
+        options.fail(verb.empty() ? L"give check or curve" : L"unknown verb " + verb);
     if (words.size() > 2) options.fail(L"unexpected argument " + words[2]);
     if (verb == L"check" && (options.has(L"png") || options.has(L"csv") || options.has(L"pressure-levels")))
         options.fail(L"check draws nothing: --png, --csv and --pressure-levels belong to curve");
