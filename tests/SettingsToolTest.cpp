@@ -65,6 +65,13 @@ std::string binaryJunk(size_t count) {
     return bytes;
 }
 
+// Three hundred device sections: more names than the library's list holds.
+std::string manySections() {
+    std::string text;
+    for (int i = 100; i < 400; ++i) text += "[dev." + std::to_string(i) + "]\r\nalgorithm=flattern_end\r\n";
+    return text;
+}
+
 std::string utf16(const std::string& ascii) {
     std::string out = "\xFF\xFE";
     for (char c : ascii) out += std::string{c, '\0'};
@@ -184,6 +191,12 @@ const CheckCase checkCases[] = {
      utf16("[log]\r\non=yes\r\n"),
      0,
      {"1 [log] note: the log is on but neither ods nor file: nothing is logged", "2 on=yes true"}},
+    {"more section names than the library sees",
+     manySections(),
+     1,
+     {"1 [dev.100] tablet model 100 gets flattern_end", "2 algorithm=flattern_end flattern_end",
+      "599 [dev.399] not read problem: beyond the first 2048 characters of section names: the library does not see it",
+      "600 algorithm=flattern_end not read"}},
     {"binary junk in front of a good section", binaryJunk(20000) + "\r\n[log]\r\non=yes\r\n", 1,
      {"* [log] note: the log is on but neither ods nor file: nothing is logged", "* on=yes true"}},
 };
