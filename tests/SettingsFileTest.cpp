@@ -123,9 +123,9 @@ TEST_F(SettingsFixture, ReadersTellWhyTheyGaveTheirValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        Reading<int32_t> i = settings_.readInt(L"k", c.key);
-        Reading<float> f = settings_.readFloat(L"k", c.key, 7.5f);
-        Reading<bool> b = settings_.readBool(L"k", c.key);
+        Reading<int32_t> i = settings_.intReading(L"k", c.key);
+        Reading<float> f = settings_.floatReading(L"k", c.key, 7.5f);
+        Reading<bool> b = settings_.boolReading(L"k", c.key);
         EXPECT_EQ(i.value, c.asInt);
         EXPECT_EQ(i.state, c.intState);
         EXPECT_EQ(i.value, settings_.getInt(L"k", c.key));

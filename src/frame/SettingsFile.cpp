@@ -10,39 +10,9 @@
 #include <cwchar>
 #include <string>
 
-std::wstring SettingsFile::getString(const std::wstring& section, const std::wstring& key) const {
-    wchar_t buffer[1024] = {};
-    GetPrivateProfileStringW(section.c_str(), key.c_str(), nullptr, buffer, 1024, path_.c_str());
-    buffer[1023] = L'\0';
-    return trim(buffer);
-}
+namespace {
 
-int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& key) const {
-    return readInt(section, key).value;
-}
-
-float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
-    return readFloat(section, key, fallback).value;
-}
-
-bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
-    return readBool(section, key).value;
-}
-
-Reading<int32_t> SettingsFile::readInt(const std::wstring& section, const std::wstring& key) const {
-    std::wstring v = getString(section, key);
-    if (v.empty()) return {0, ReadState::Empty};
-    wchar_t* end = nullptr;
-    errno = 0;
-    long long n = std::wcstoll(v.c_str(), &end, 10);
-    if (end == v.c_str()) return {0, ReadState::NotANumber};
-    // Beyond 32 bits reads as no number at all.
-    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return {0, ReadState::OutOfRange};
-    return {static_cast<int32_t>(n), *end ? ReadState::TextAfter : ReadState::Read};
-}
-
-Reading<float> SettingsFile::readFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
-    std::wstring v = getString(section, key);
+Reading<float> floatFromText(const std::wstring& v, float fallback) {
     if (v.empty()) return {fallback, ReadState::Empty};
     // Parsed here rather than with wcstod, whose decimal point follows the
     // host application's locale and which also takes hex, "inf" and "nan".
@@ -68,7 +38,45 @@ Reading<float> SettingsFile::readFloat(const std::wstring& section, const std::w
     return {negative ? -value : value, whole ? ReadState::Read : ReadState::TextAfter};
 }
 
-Reading<bool> SettingsFile::readBool(const std::wstring& section, const std::wstring& key) const {
+} // namespace
+
+std::wstring SettingsFile::getString(const std::wstring& section, const std::wstring& key) const {
+    wchar_t buffer[1024] = {};
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), nullptr, buffer, 1024, path_.c_str());
+    buffer[1023] = L'\0';
+    return trim(buffer);
+}
+
+int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& key) const {
+    return intReading(section, key).value;
+}
+
+float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
+    return floatReading(section, key, fallback).value;
+}
+
+bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
+    return boolReading(section, key).value;
+}
+
+Reading<int32_t> SettingsFile::intReading(const std::wstring& section, const std::wstring& key) const {
+    std::wstring v = getString(section, key);
+    if (v.empty()) return {0, ReadState::Empty};
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long n = std::wcstoll(v.c_str(), &end, 10);
+    if (end == v.c_str()) return {0, ReadState::NotANumber};
+    // Beyond 32 bits reads as no number at all.
+    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return {0, ReadState::OutOfRange};
+    return {static_cast<int32_t>(n), *end ? ReadState::TextAfter : ReadState::Read};
+}
+
+Reading<float> SettingsFile::floatReading(const std::wstring& section, const std::wstring& key,
+                                          float fallback) const {
+    return floatFromText(getString(section, key), fallback);
+}
+
+Reading<bool> SettingsFile::boolReading(const std::wstring& section, const std::wstring& key) const {
     std::wstring v = getString(section, key);
     if (v.empty()) return {false, ReadState::Empty};
     for (const wchar_t* yes : {L"yes", L"true", L"1", L"on"})

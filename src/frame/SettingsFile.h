@@ -2,25 +2,11 @@
 // file; nothing is cached.
 #pragma once
 
+#include "frame/Reading.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Why a reader gave the value it gave.
-enum class ReadState {
-    Read,        // the value as written
-    Empty,       // missing or empty: the default
-    NotANumber,  // does not begin with a number: the default
-    OutOfRange,  // a number beyond the reader's type: the default
-    TextAfter,   // the number at the start; the rest is ignored
-    NotAWord,    // not one of the yes or no words: false
-};
-
-template <class T>
-struct Reading {
-    T value;
-    ReadState state;
-};
 
 class SettingsFile {
 public:
@@ -37,9 +23,9 @@ public:
     // "yes", "true", "1" or "on", ignoring case.
     bool getBool(const std::wstring& section, const std::wstring& key) const;
     // The readers above, with why they gave their value.
-    Reading<int32_t> readInt(const std::wstring& section, const std::wstring& key) const;
-    Reading<float> readFloat(const std::wstring& section, const std::wstring& key, float fallback) const;
-    Reading<bool> readBool(const std::wstring& section, const std::wstring& key) const;
+    Reading<int32_t> intReading(const std::wstring& section, const std::wstring& key) const;
+    Reading<float> floatReading(const std::wstring& section, const std::wstring& key, float fallback) const;
+    Reading<bool> boolReading(const std::wstring& section, const std::wstring& key) const;
     // Section names in file order: the whole names that fit 2048 units.
     std::vector<std::wstring> getSectionNames() const;
 

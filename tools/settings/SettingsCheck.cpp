@@ -250,7 +250,7 @@ std::string Checker::sectionNote(const std::wstring& section) const {
 }
 
 Verdict Checker::switchKey(const std::wstring& section, const std::wstring& key, bool present) const {
-    Reading<bool> r = settings_.readBool(section, key);
+    Reading<bool> r = settings_.boolReading(section, key);
     Verdict v{r.value ? "true" : "false", "", ""};
     if (r.state == ReadState::Empty) v.result += defaulted(present);
     if (r.state == ReadState::NotAWord)
@@ -340,14 +340,14 @@ bool Checker::factorReading(const std::wstring& section, const StrokeAlgorithm* 
     if (auto* sharpen = dynamic_cast<const SharpenEnd3*>(registered)) {
         SharpenEnd3 fresh;
         fresh.init(nothing_, section);
-        Reading<float> r = settings_.readFloat(section, L"factor", fresh.factor());
+        Reading<float> r = settings_.floatReading(section, L"factor", fresh.factor());
         f = {sharpen->factor(), r.value, r.state, "too large or too small for a float"};
         return true;
     }
     if (auto* curve = dynamic_cast<const CurveDown*>(registered)) {
         CurveDown fresh;
         fresh.init(nothing_, section);
-        Reading<int32_t> r = settings_.readInt(section, L"factor");
+        Reading<int32_t> r = settings_.intReading(section, L"factor");
         f = {static_cast<double>(curve->factor()), r.state == ReadState::Empty ? double(fresh.factor()) : r.value,
              r.state, "beyond 32 bits"};
         return true;
