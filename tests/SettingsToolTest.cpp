@@ -2,6 +2,7 @@
 // of a settings file, its exit codes, and the picture of what each tablet
 // model's algorithm does to the pressure.
 #include "frame/TextUtil.h"
+#include "frame/UniqueHandle.h"
 #include "stroke/CurveDown.h"
 #include "support/DriverFolder.h"
 #include "support/PngImage.h"
@@ -99,7 +100,8 @@ const CheckCase checkCases[] = {
       "id and name",
       "7 [performance]", "8 on=true true", "9 [stroke]", "10 on=1 true", "11 save=YES true",
       "12 [dev.1] tablet model 1 gets flattern_end", "13 algorithm=flattern_end flattern_end",
-      "14 [dev.2] tablet model 2 gets sharpen_end3", "16 factor=0.75 0.75", "17 [dev.3] tablet model 3 gets sharpen_end4",
+      "14 [dev.2] tablet model 2 gets sharpen_end3", "16 factor=0.75 0.75",
+      "17 [dev.3] tablet model 3 gets sharpen_end4",
       "19 factors=0.9, 0.6, 0.3 0.9, 0.6, 0.3", "20 [dev.4] tablet model 4 gets forward_tail",
       "22 [dev.5] tablet model 5 gets curve_down", "23 algorithm=CURVE_DOWN curve_down", "24 factor=-2 -2",
       "checked: lines=24 sections=8 problems=0"}},
@@ -108,7 +110,8 @@ const CheckCase checkCases[] = {
      "[dev.9]\r\nalgorithm=flattern_end\r\nfactor=2\r\n[dev.8]\r\nfactor=2\r\n",
      1,
      {"1 [log]", "2 colour=red not read problem: unknown key", "- on false (default: not set)",
-      "3 [colours] not read problem: unknown section", "4 red=1 not read", "5 [device] not read problem: unknown section",
+      "3 [colours] not read problem: unknown section", "4 red=1 not read",
+      "5 [device] not read problem: unknown section",
       "7 [dev.9] tablet model 9 gets flattern_end", "9 factor=2 not read problem: flattern_end reads no such key",
       "10 [dev.8] tablet model 8 gets the pass-through",
       "11 factor=2 not read problem: no algorithm: the section does nothing",
@@ -146,7 +149,8 @@ const CheckCase checkCases[] = {
      {"1 [dev.1] tablet model 1 gets the pass-through",
       "2 algorithm=sharpen_end5 not used problem: unknown algorithm: not flattern_end, sharpen_end3, sharpen_end4, "
       "forward_tail or curve_down",
-      "3 factor=2 not read", "4 [dev.2] tablet model 2 gets the pass-through", "5 algorithm=sharpen_end4 sharpen_end4, not used",
+      "3 factor=2 not read", "4 [dev.2] tablet model 2 gets the pass-through",
+      "5 algorithm=sharpen_end4 sharpen_end4, not used",
       "6 factors=0.9,0.6 not used: the tablet gets the pass-through problem: 2 numbers: sharpen_end4 needs exactly "
       "three, above 0",
       "9 factors=0.9,-1,0.3 not used: the tablet gets the pass-through problem: number 2 (\"-1\") is not above 0",
@@ -246,6 +250,14 @@ TEST(SettingsTool, UnreadableFilesAndBadCommandLinesAreNamed) {
         {{L"curve", good, L"--pressure-levels", L"100"}, {"--pressure-levels must be a number from 256 to 65536"}},
         {{L"curve", good, L"--png", folder.file(L"no-folder\\x.png")}, {"cannot write"}},
     };
+    // Held open by another program that lets nobody read it.
+    const std::wstring locked = folder.write(L"locked.ini", "[log]\r\non=yes\r\n");
+    UniqueHandle holder(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(static_cast<bool>(holder));
+    ToolRun run = runTool(L"wtsettings.exe", {L"check", locked});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_NE(run.output.find("cannot read " + toNarrow(locked) + ": Permission denied"), std::string::npos)
+        << run.output;
     for (const Case& c : cases) {
         ToolRun run = runTool(L"wtsettings.exe", c.args);
         EXPECT_EQ(run.exitCode, 2u) << run.output;
@@ -301,6 +313,7 @@ PrintedPanel printedPanel(const std::string& output, int number) {
 
 struct CurveRow {
     int panel;
+    std::string model;
     uint32_t in, out;
     bool changed;
 };
@@ -308,7 +321,7 @@ struct CurveRow {
 std::vector<CurveRow> curveRows(const std::string& csv) {
     std::vector<CurveRow> rows;
     for (auto& r : csvRows(csv))
-        rows.push_back({std::atoi(r["panel"].c_str()), uint32_t(std::atoll(r["in"].c_str())),
+        rows.push_back({std::atoi(r["panel"].c_str()), r["model"], uint32_t(std::atoll(r["in"].c_str())),
                         uint32_t(std::atoll(r["out"].c_str())), r["changed"] == "1"});
     return rows;
 }
@@ -337,6 +350,9 @@ TEST(SettingsTool, CurvePictureShowsEachPointWhereTheAlgorithmPutsIt) {
     EXPECT_EQ(run.output.find("panel 3:"), std::string::npos) << run.output;
     PngImage image = decodePng(readWholeFile(png));
     ASSERT_TRUE(image.pixels) << pngFailure();
+    // Two panels of 480 x 560 side by side.
+    EXPECT_EQ(image.width, 960);
+    EXPECT_EQ(image.height, 560);
     EXPECT_NE(run.output.find("written: " + toNarrow(png) + " " + std::to_string(image.width) + "x" +
                               std::to_string(image.height)),
               std::string::npos)
@@ -348,6 +364,7 @@ TEST(SettingsTool, CurvePictureShowsEachPointWhereTheAlgorithmPutsIt) {
     bool halfway = false, lastPoint = false;
     for (const CurveRow& r : rows) {
         ASSERT_TRUE(r.panel == 1 || r.panel == 2) << r.panel;
+        EXPECT_EQ(r.model, r.panel == 1 ? "7" : "9");
         const PrintedPanel& p = panels[r.panel - 1];
         if (r.changed) {
             ++changed[r.panel - 1];
@@ -394,6 +411,7 @@ TEST(SettingsTool, CurvePictureOfNoAlgorithmIsTheDiagonal) {
     EXPECT_GT(rows.size(), 200u);
     uint32_t highest = 0;
     for (const CurveRow& r : rows) {
+        EXPECT_EQ(r.model, "all");
         EXPECT_FALSE(r.changed);
         EXPECT_EQ(r.out, r.in);
         highest = std::max(highest, r.in);

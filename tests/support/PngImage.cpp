@@ -10,8 +10,8 @@ namespace WT {
 PngImage decodePng(const std::string& bytes) {
     PngImage image;
     int channels = 0;
-    image.pixels = {stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                          &image.width, &image.height, &channels, 3),
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    image.pixels = {stbi_load_from_memory(data, static_cast<int>(bytes.size()), &image.width, &image.height, &channels, 3),
                     stbi_image_free};
     return image;
 }

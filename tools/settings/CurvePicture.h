@@ -17,6 +17,7 @@ struct CurvePoint {
 };
 
 struct CurvePanel {
+    std::string model;   // "7", or "all" for the pass-through of every model
     std::string title;   // "[dev.7] curve_down"
     std::string detail;  // "factor=2"
     std::vector<CurvePoint> points;

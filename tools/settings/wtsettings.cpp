@@ -31,7 +31,7 @@ const wchar_t usage[] =
     L"                      fell back to and why; exit code 1 when any line is a problem\n"
     L"  curve               a picture of what each tablet model's algorithm does to the pressure\n"
     L"  --png FILE          where the picture goes (default wtsettings.png)\n"
-    L"  --csv FILE          also write every point: panel,section,in,out,changed\n"
+    L"  --csv FILE          also write every point: panel,model,in,out,changed\n"
     L"  --pressure-levels N pressure levels of the tablet, 256 to 65536 (default 8192)\n";
 
 // Items are padded to this width so the results line up.
@@ -106,6 +106,7 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
         TabletInfo tablet{};
         tablet.deviceId = static_cast<uint32_t>(std::wcstoul(model.c_str(), nullptr, 10));
         WT::CurvePanel panel;
+        panel.model = WT::shownText(model);
         panel.title = "[" + WT::shownText(name) + "] " + WT::algorithmName(*algorithm);
         panel.detail = WT::algorithmDetail(*algorithm);
         for (const WT::StrokePoint& p : WT::shapeSample(stage, &tablet, levels)) {
@@ -115,7 +116,7 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
         panels.push_back(std::move(panel));
     }
     if (panels.empty()) {
-        WT::CurvePanel panel{"every tablet model", "no algorithm: the pressure is passed on", {}, {}};
+        WT::CurvePanel panel{"all", "every tablet model", "no algorithm: the pressure is passed on", {}, {}};
         for (const WT::StrokePoint& p : WT::shapeSample(stage, nullptr, levels))
             panel.points.push_back({p.receivedPressure, p.report.pressure, false});
         panels.push_back(std::move(panel));
@@ -130,10 +131,10 @@ bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panel
         std::printf("cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
         return false;
     }
-    std::fprintf(f, "panel,section,in,out,changed\n");
+    std::fprintf(f, "panel,model,in,out,changed\n");
     for (size_t i = 0; i < panels.size(); ++i)
         for (const WT::CurvePoint& p : panels[i].points)
-            std::fprintf(f, "%zu,%s,%u,%u,%d\n", i + 1, panels[i].title.c_str(), p.in, p.out, p.changed ? 1 : 0);
+            std::fprintf(f, "%zu,%s,%u,%u,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed ? 1 : 0);
     return std::fclose(f) == 0;
 }
 
