@@ -11,8 +11,8 @@ PngImage decodePng(const std::string& bytes) {
     PngImage image;
     int channels = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    image.pixels = {stbi_load_from_memory(data, static_cast<int>(bytes.size()), &image.width, &image.height, &channels, 3),
-                    stbi_image_free};
+    const int size = static_cast<int>(bytes.size());
+    image.pixels = {stbi_load_from_memory(data, size, &image.width, &image.height, &channels, 3), stbi_image_free};
     return image;
 }
 
