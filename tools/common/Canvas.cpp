@@ -1,6 +1,7 @@
 #include "common/Canvas.h"
 
 #include "common/BitmapFont.h"
+#include "common/OwnedFile.h"
 
 #include <stb_image_write.h>
 
@@ -76,10 +77,9 @@ bool Canvas::writePng(const std::wstring& path) const {
     if (!stbi_write_png_to_func(append, &bytes, static_cast<int>(width_), static_cast<int>(height_), 3,
                                 pixels_.data(), static_cast<int>(width_ * 3)))
         return false;
-    FILE* f = _wfopen(path.c_str(), L"wb");
+    OwnedFile f(_wfopen(path.c_str(), L"wb"));
     if (!f) return false;
-    bool good = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && good;
+    return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && flushedWithoutError(f.get());
 }
 
 void Canvas::blend(int x, int y, Rgb colour, double cover) {

@@ -1,5 +1,6 @@
 #include "settings/IniScan.h"
 
+#include "common/OwnedFile.h"
 #include "frame/TextUtil.h"
 
 #include <windows.h>
@@ -7,15 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace WT {
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // Comment lines are keys no reader asks for; they are left out.
 bool isComment(const std::wstring& text) { return !text.empty() && (text[0] == L';' || text[0] == L'#'); }
@@ -84,7 +80,7 @@ bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& 
         error = "it is a folder, not a file";
         return false;
     }
-    std::unique_ptr<FILE, FileCloser> f(_wfopen(path.c_str(), L"rb"));
+    OwnedFile f(_wfopen(path.c_str(), L"rb"));
     if (!f) {
         error = std::strerror(errno);
         return false;

@@ -3,6 +3,7 @@
 // and tells what the library makes of every line, or draws what each tablet
 // model's algorithm does to the pressure.
 #include "common/Options.h"
+#include "common/OwnedFile.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
 #include "settings/AlgorithmText.h"
@@ -51,8 +52,8 @@ bool openSettings(const std::vector<std::wstring>& words, std::wstring& path, WT
     path = fullPath(words.size() > 1 ? words[1] : settingsFilePath());
     std::string error;
     if (WT::scanSettingsFile(path, scanned, error)) return true;
-    std::printf("cannot read %s: %s\n", WT::shownText(path, 400).c_str(), error.c_str());
-    std::printf("without the file the library uses every default\n");
+    std::fprintf(stderr, "cannot read %s: %s\n", WT::shownText(path, 400).c_str(), error.c_str());
+    std::fprintf(stderr, "without the file the library uses every default\n");
     return false;
 }
 
@@ -126,16 +127,18 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
 }
 
 bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panels) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
+    WT::OwnedFile f(_wfopen(path.c_str(), L"wb"));
     if (!f) {
-        std::printf("cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
         return false;
     }
-    std::fprintf(f, "panel,model,in,out,changed\n");
+    std::fprintf(f.get(), "panel,model,in,out,changed\n");
     for (size_t i = 0; i < panels.size(); ++i)
         for (const WT::CurvePoint& p : panels[i].points)
-            std::fprintf(f, "%zu,%s,%u,%u,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed ? 1 : 0);
-    return std::fclose(f) == 0;
+            std::fprintf(f.get(), "%zu,%s,%u,%u,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed);
+    if (WT::flushedWithoutError(f.get())) return true;
+    std::fprintf(stderr, "cannot write %s\n", WT::shownText(path, 400).c_str());
+    return false;
 }
 
 int curve(const std::vector<std::wstring>& words, WT::Options& options) {
@@ -155,7 +158,7 @@ int curve(const std::vector<std::wstring>& words, WT::Options& options) {
     std::vector<WT::CurvePanel> panels = curvePanels(settings, stage, levels);
     uint32_t width = 0, height = 0;
     if (!WT::drawCurves(panels, levels, png, width, height)) {
-        std::printf("cannot write %s\n", WT::shownText(png, 400).c_str());
+        std::fprintf(stderr, "cannot write %s\n", WT::shownText(png, 400).c_str());
         return 2;
     }
     if (options.has(L"csv") && !writeCsv(fullPath(options.text(L"csv")), panels)) return 2;
