@@ -63,15 +63,6 @@ private:
     bool wide_ = false;
 };
 
-std::wstring decode(const std::string& bytes, UINT codePage) {
-    if (bytes.empty()) return {};
-    int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
-    return out;
-}
-
 } // namespace
 
 bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& error) {
@@ -100,7 +91,7 @@ bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& 
     std::wstring wide;
     bool any = false, afterReturn = false;
     auto endLine = [&] {
-        addLine(file, file.utf16 ? wide : decode(bytes, codePage));
+        addLine(file, file.utf16 ? wide : toWide(bytes, codePage));
         bytes.clear();
         wide.clear();
         any = false;

@@ -46,15 +46,27 @@ std::wstring fullPath(const std::wstring& path) {
     return n == 0 || n >= MAX_PATH * 4 ? path : std::wstring(full);
 }
 
+// The file as the library loads it, and where its lines stand.
+struct LoadedSettings {
+    std::wstring path;
+    WT::ScannedFile scanned;
+    SettingsFile settings{L""};
+    WT::StrokeStage stage;
+};
+
 // The file the library reads is given in full: a bare name would make the
 // profile reader look in the Windows folder.
-bool openSettings(const std::vector<std::wstring>& words, std::wstring& path, WT::ScannedFile& scanned) {
-    path = fullPath(words.size() > 1 ? words[1] : settingsFilePath());
+bool loadSettings(const std::vector<std::wstring>& words, LoadedSettings& loaded) {
+    loaded.path = fullPath(words.size() > 1 ? words[1] : settingsFilePath());
     std::string error;
-    if (WT::scanSettingsFile(path, scanned, error)) return true;
-    std::fprintf(stderr, "cannot read %s: %s\n", WT::shownText(path, 400).c_str(), error.c_str());
-    std::fprintf(stderr, "without the file the library uses every default\n");
-    return false;
+    if (!WT::scanSettingsFile(loaded.path, loaded.scanned, error)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", WT::shownText(loaded.path, 400).c_str(), error.c_str());
+        std::fprintf(stderr, "without the file the library uses every default\n");
+        return false;
+    }
+    loaded.settings = SettingsFile(loaded.path);
+    loaded.stage.load(loaded.settings);
+    return true;
 }
 
 void printLine(const WT::ReportLine& l) {
@@ -72,14 +84,11 @@ void printLine(const WT::ReportLine& l) {
 }
 
 int check(const std::vector<std::wstring>& words) {
-    std::wstring path;
-    WT::ScannedFile scanned;
-    if (!openSettings(words, path, scanned)) return 2;
-    SettingsFile settings(path);
-    WT::StrokeStage stage;
-    stage.load(settings);
-    WT::SettingsReport report = WT::checkSettings(settings, stage, scanned);
-    std::printf("settings: %s%s\n", WT::shownText(path, 400).c_str(),
+    LoadedSettings loaded;
+    if (!loadSettings(words, loaded)) return 2;
+    const WT::ScannedFile& scanned = loaded.scanned;
+    WT::SettingsReport report = WT::checkSettings(loaded.settings, loaded.stage, scanned);
+    std::printf("settings: %s%s\n", WT::shownText(loaded.path, 400).c_str(),
                 scanned.utf16 ? " (UTF-16)" : scanned.utf8Mark ? " (UTF-8)" : "");
     for (size_t i = 0; i < report.lines.size() && i < linesShown; ++i) printLine(report.lines[i]);
     if (report.lines.size() > linesShown)
@@ -148,14 +157,10 @@ int curve(const std::vector<std::wstring>& words, WT::Options& options) {
         std::fwprintf(stderr, L"wtsettings: %ls\n%ls", options.error().c_str(), usage);
         return 2;
     }
-    std::wstring path;
-    WT::ScannedFile scanned;
-    if (!openSettings(words, path, scanned)) return 2;
-    SettingsFile settings(path);
-    WT::StrokeStage stage;
-    stage.load(settings);
-    std::printf("settings: %s\n", WT::shownText(path, 400).c_str());
-    std::vector<WT::CurvePanel> panels = curvePanels(settings, stage, levels);
+    LoadedSettings loaded;
+    if (!loadSettings(words, loaded)) return 2;
+    std::printf("settings: %s\n", WT::shownText(loaded.path, 400).c_str());
+    std::vector<WT::CurvePanel> panels = curvePanels(loaded.settings, loaded.stage, levels);
     uint32_t width = 0, height = 0;
     if (!WT::drawCurves(panels, levels, png, width, height)) {
         std::fprintf(stderr, "cannot write %s\n", WT::shownText(png, 400).c_str());
