@@ -4,6 +4,7 @@
 // model's algorithm does to the pressure.
 #include "common/Options.h"
 #include "common/OwnedFile.h"
+#include "diag/LogCalls.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
 #include "settings/AlgorithmText.h"
@@ -21,6 +22,11 @@
 #include <cstring>
 #include <cwchar>
 #include <set>
+
+// The log calls' list of loggers, which no one fills here: with its own
+// list the tool links none of the library's process-wide objects, so it
+// neither maps the shared regions nor counts as a process of the library.
+LoggerList loggerList;
 
 namespace {
 
