@@ -29,6 +29,13 @@ if [ -n "$version_override" ] && ! [[ "$version_override" =~ ^[0-9]+\.[0-9]+\.[0
     exit 2
 fi
 
+# The folder is emptied: it may hold nothing but (part of) an earlier release.
+if [ -d "$out" ] && find "$out" -mindepth 1 -maxdepth 1 ! -name win32 ! -name win64 ! -name 'wintab32-*.msi' \
+        ! -name wintab32.ini ! -name SHA256SUMS | grep -q .; then
+    echo "package: $out holds other files than a release; give an empty folder" >&2
+    exit 2
+fi
+
 bash tools/setup.sh
 for tool in wixl msibuild sha256sum; do
     command -v "$tool" >/dev/null || { echo "package: $tool is missing; run bash tools/setup.sh" >&2; exit 1; }
@@ -67,6 +74,8 @@ for width in win32 win64; do
         esac
     done < "build/release-$width/release-files.txt"
 done
+
+[ -n "$version" ] || { echo "package: the release trees name no version" >&2; exit 1; }
 
 # The installer's tool components, written as wixl includes.
 tool_includes() {

@@ -178,6 +178,10 @@ demo_runs() { # probe width
     wait "$sim" || sim_rc=$?
     timeout 120 wine "$tools_folder/wtsummary.exe" --sent 'C:\sent.csv' --received 'C:\probe.csv' \
         > "$work/summary.txt" 2>&1 || summary_rc=$?
+    if grep -q 'cannot create the probe window' "$work/probe.txt"; then
+        echo "  the environment is not ready: the fresh prefix makes no window"
+        return 1
+    fi
     head -n 2 "$work/sim.txt" | sed 's/^/  /'
     grep -m 1 '^loaded' "$work/probe.txt" | sed 's/^/  /'
     sed 's/^/  /' "$work/summary.txt"
