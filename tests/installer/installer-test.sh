@@ -185,8 +185,14 @@ demo_runs() { # probe width
     head -n 2 "$work/sim.txt" | sed 's/^/  /'
     grep -m 1 '^loaded' "$work/probe.txt" | sed 's/^/  /'
     sed 's/^/  /' "$work/summary.txt"
-    grep -qx "wtdrivesim $version" <(head -n 1 "$work/sim.txt" | tr -d '\r') &&
-        [ "$probe_rc" -eq 0 ] && [ "$sim_rc" -eq 0 ] && [ "$summary_rc" -eq 0 ] && grep -q ' lost=0 ' "$work/summary.txt"
+    # Both start with their version and that of the library they loaded.
+    local tool
+    for tool in sim:wtdrivesim probe:wtprobe; do
+        tr -d '\r' < "$work/${tool%%:*}.txt" | head -n 2 > "$work/start.txt"
+        { grep -qx "${tool#*:} $version" "$work/start.txt" && grep -q "^loaded .*, version $version$" "$work/start.txt"; } ||
+            { echo "  ${tool#*:} does not start with its version and the library's"; return 1; }
+    done
+    [ "$probe_rc" -eq 0 ] && [ "$sim_rc" -eq 0 ] && [ "$summary_rc" -eq 0 ] && grep -q ' lost=0 ' "$work/summary.txt"
 }
 
 echo "== $windows: the $other_arch package is refused, and leaves nothing"
