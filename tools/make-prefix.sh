@@ -28,9 +28,10 @@ for attempt in 1 2 3; do
             >/dev/null 2>&1 || ready=no
     done
     if [ "$ready" = yes ]; then
-        # The boot's own processes started without the null display driver;
-        # the next program starts them anew with it.
-        wineserver -k 2>/dev/null || true
+        # The server and desktop that booted the prefix keep the display
+        # driver they started with, and make no window until they end.
+        wineserver -k >/dev/null 2>&1 || true
+        timeout 60 wineserver -w >/dev/null 2>&1 || true
         exit 0
     fi
     echo "make-prefix: Wine prefix not ready (attempt $attempt), retrying"

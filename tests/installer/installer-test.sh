@@ -43,7 +43,9 @@ refused_package="$(msi_of "$release" "$other_arch")"
 version="$(basename "$package" | sed -E 's/^wintab32-(.*)-[a-z0-9]+\.msi$/\1/')"
 next_version="$(basename "$next_package" | sed -E 's/^wintab32-(.*)-[a-z0-9]+\.msi$/\1/')"
 for w in win32 win64; do
-    [ -f "$repo/build/$w/bin/wtinstallcheck.exe" ] || not_ready "build/$w/bin/wtinstallcheck.exe is missing; run tools/build.sh"
+    for program in wtinstallcheck wtwindowcheck; do
+        [ -f "$repo/build/$w/bin/$program.exe" ] || not_ready "build/$w/bin/$program.exe is missing; run tools/build.sh"
+    done
 done
 
 rm -rf "$work"
@@ -53,6 +55,10 @@ WINEPREFIX="$WINEPREFIX" bash "$repo/tools/make-prefix.sh" "$windows" > "$work/p
     not_ready "no fresh $windows Wine prefix could be made: $(tail -n 1 "$work/prefix.txt")"
 wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
+for w in $([ "$windows" = win64 ] && echo win32 win64 || echo win32); do
+    timeout 120 wine "$repo/build/$w/bin/wtwindowcheck.exe" > "$work/windowcheck.txt" 2>&1 </dev/null ||
+        not_ready "the fresh prefix makes no window for $w programs: $(tail -n 1 "$work/windowcheck.txt")"
+done
 drive="$WINEPREFIX/drive_c"
 tools_folder="$drive/Program Files/Vorna Tablet"
 settings_folder="$drive/Vorna Tablet"
@@ -178,8 +184,8 @@ demo_runs() { # probe width
     wait "$sim" || sim_rc=$?
     timeout 120 wine "$tools_folder/wtsummary.exe" --sent 'C:\sent.csv' --received 'C:\probe.csv' \
         > "$work/summary.txt" 2>&1 || summary_rc=$?
-    if grep -q 'cannot create the probe window' "$work/probe.txt"; then
-        echo "  the environment is not ready: the fresh prefix makes no window"
+    if grep -q 'environment not ready' "$work/probe.txt"; then
+        echo "  $(grep -m 1 'environment not ready' "$work/probe.txt")"
         return 1
     fi
     head -n 2 "$work/sim.txt" | sed 's/^/  /'
