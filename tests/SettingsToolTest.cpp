@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 
 using namespace WT;
@@ -221,6 +222,31 @@ TEST(SettingsTool, CheckTellsWhatTheLibraryMakesOfEachLine) {
         EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(),
                                 [](char ch) { return ch == '\n' || ch == '\r' || (ch >= 0x20 && ch < 0x7F); }))
             << run.output;
+    }
+}
+
+// The example the installer puts in place reads without a problem, as it
+// stands and with every commented setting switched on.
+TEST(SettingsTool, TheInstalledExampleHasNoProblem) {
+    const std::string example = readFile(L"" WT_EXAMPLE_SETTINGS);
+    ASSERT_FALSE(example.empty()) << "the build writes the example beside the installer";
+    const std::regex setting("^;(\\[dev\\.[0-9]+\\]|[a-z_]+=.*)$");
+    std::string uncommented;
+    size_t switchedOn = 0;
+    for (const std::string& line : squeezedLines(example)) {
+        bool on = std::regex_match(line, setting);
+        switchedOn += on;
+        uncommented += (on ? line.substr(1) : line) + "\r\n";
+    }
+    EXPECT_GT(switchedOn, 10u);
+    ScratchFolder folder;
+    for (bool on : {false, true}) {
+        ToolRun run = runTool(L"wtsettings.exe", {L"check", folder.write(L"wintab32.ini", on ? uncommented : example)});
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(run.output.find(" problems=0"), std::string::npos) << run.output;
+        if (on) {
+            EXPECT_NE(run.output.find("gets sharpen_end"), std::string::npos) << run.output;
+        }
     }
 }
 
