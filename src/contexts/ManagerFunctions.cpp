@@ -9,9 +9,11 @@
 
 namespace {
 
-// String arguments are written as wide text; a missing one reads "(null)".
+// A missing string argument reads "(null)". The W forms write wide text (and
+// their ANSI procedure name as wide text); the A forms keep their bytes.
 std::wstring text(const char* s) { return s ? toWide(s) : L"(null)"; }
 std::wstring text(const wchar_t* s) { return s ? s : L"(null)"; }
+const char* ansi(const char* s) { return s ? s : "(null)"; }
 
 template <class Result>
 Result notImplemented(Result result = Result()) {
@@ -59,8 +61,7 @@ UINT WINAPI WTMgrDeviceConfig(HMGR manager, UINT device, HWND window) {
 }
 
 BOOL WINAPI WTMgrConfigReplaceExA(HMGR manager, BOOL install, LPSTR module, LPSTR procedure) {
-    plainLog.write(L"WTMgrConfigReplaceExA(%p, %u, %s, %s): stub\n", manager, install, text(module).c_str(),
-                   text(procedure).c_str());
+    plainLog.writeAnsi("WTMgrConfigReplaceExA(%p, %u, %s, %s): stub\n", manager, install, ansi(module), ansi(procedure));
     return notImplemented<BOOL>();
 }
 
@@ -72,8 +73,7 @@ BOOL WINAPI WTMgrConfigReplaceExW(HMGR manager, BOOL install, LPWSTR module, LPS
 }
 
 HANDLE WINAPI WTMgrPacketHookExA(HMGR manager, int type, LPSTR module, LPSTR procedure) {
-    plainLog.write(L"WTMgrPacketHookExA(%p, %d, %s, %s): stub\n", manager, type, text(module).c_str(),
-                   text(procedure).c_str());
+    plainLog.writeAnsi("WTMgrPacketHookExA(%p, %d, %s, %s): stub\n", manager, type, ansi(module), ansi(procedure));
     return notImplemented<HANDLE>();
 }
 

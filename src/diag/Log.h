@@ -19,6 +19,9 @@ public:
 
     // wsprintfW-style format; the composed line is written literally.
     void write(const wchar_t* format, ...);
+    // wsprintfA-style format whose %s texts are ANSI: they are written as
+    // their own bytes, in whatever code page they are.
+    void writeAnsi(const char* format, ...);
     bool openFile();
 
     // "C:\Vorna Tablet\vorna_<exe file name>_Log.txt", cut to fit MAX_PATH.
