@@ -66,40 +66,46 @@ void composeLine(Char (&line)[N], const Char* text) {
     line[used + length + 1] = Char(0);
 }
 
+// fputws stops at the first character the file's code page cannot hold,
+// which would lose the rest of the line and its line feed; such a character
+// is written as '?' instead.
+void put(FILE* file, const wchar_t* line) {
+    for (const wchar_t* c = line; *c; ++c)
+        if (std::fputwc(*c, file) == WEOF) std::fputwc(L'?', file);
+}
+
+// ANSI bytes as they are: a text mode file changes only the line feed.
+void put(FILE* file, const char* line) { std::fputs(line, file); }
+
 } // namespace
 
+template <class Char, size_t N>
+void Log::writeLine(Char (&line)[N], const Char* text) {
+    WT::CriticalSection::Guard guard(lock_);
+    composeLine(line, text);
+    if (!file_ && !openFile()) return;
+    put(file_, line);
+    std::fflush(file_);
+}
+
+// wvsprintf never writes more than 1024 units, so each text buffer is
+// exactly that.
 void Log::write(const wchar_t* format, ...) {
     if (!on_) return;
-    WT::CriticalSection::Guard guard(lock_);
-    // wvsprintfW never writes more than 1024 units, so the text buffer is
-    // exactly that.
     wchar_t text[1024];
     va_list args;
     va_start(args, format);
     wvsprintfW(text, format, args);
     va_end(args);
-    composeLine(line_, text);
-    if (!file_ && !openFile()) return;
-    // fputws stops at the first character the file's code page cannot hold,
-    // which would lose the rest of the line and its line feed; such a
-    // character is written as '?' instead.
-    for (const wchar_t* c = line_; *c; ++c)
-        if (std::fputwc(*c, file_) == WEOF) std::fputwc(L'?', file_);
-    std::fflush(file_);
+    writeLine(line_, text);
 }
 
 void Log::writeAnsi(const char* format, ...) {
     if (!on_) return;
-    WT::CriticalSection::Guard guard(lock_);
-    char text[1024];
+    char text[1024], line[1024];
     va_list args;
     va_start(args, format);
     wvsprintfA(text, format, args);
     va_end(args);
-    char line[1024];
-    composeLine(line, text);
-    if (!file_ && !openFile()) return;
-    // The bytes as they are: a text mode file changes only the line feed.
-    std::fputs(line, file_);
-    std::fflush(file_);
+    writeLine(line, text);
 }

@@ -28,6 +28,10 @@ public:
     static std::wstring fileName();
 
 private:
+    // The line composed in `line`, under the lock, and written.
+    template <class Char, size_t N>
+    void writeLine(Char (&line)[N], const Char* text);
+
     bool on_ = false;
     FILE* file_ = nullptr;
     wchar_t line_[1024] = {};
