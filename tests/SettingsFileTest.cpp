@@ -3,6 +3,7 @@
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST_F(SettingsFixture, NumbersAreReadFromTheStartOfTheValue) {
 TEST_F(SettingsFixture, FloatsIgnoreTheHostsDecimalSeparator) {
     write("[dev.a]\r\nfactor=2.5\r\n");
     DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "environment: no locale with a decimal comma in this prefix";
+    if (!locale.active()) throwNotReady("no locale with a decimal comma in this prefix");
     EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", L"factor", 0.0f), 2.5f);
 }
 

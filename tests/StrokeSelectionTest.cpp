@@ -4,6 +4,7 @@
 #include "stroke/SharpenEnd4.h"
 #include "stroke/StrokeStage.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/StrokeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(StrokeSelection, SharpenEnd4NeedsThreePositiveFactors) {
 // zeros that leave the algorithm out.
 TEST(StrokeSelection, FactorsReadTheSameUnderADecimalCommaLocale) {
     DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "environment: no locale with a decimal comma in this prefix";
+    if (!locale.active()) throwNotReady("no locale with a decimal comma in this prefix");
     Loaded three("[dev.7]\nalgorithm=sharpen_end3\nfactor=0.5\n");
     EXPECT_EQ(stroke(three.stage, 7, {900, 700, 0}), (Pressures{900, 350, 0}));
     Loaded four("[dev.7]\nalgorithm=sharpen_end4\nfactors=0.9, 0.6, 0.3\n");

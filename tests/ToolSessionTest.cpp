@@ -1,5 +1,6 @@
 // The driver simulator and the probe as real processes against the real
 // library: what the simulator plays is what the probe records.
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/ToolRuns.h"
 
@@ -236,7 +237,7 @@ TEST(ToolSession, ASystemContextIsFoundAndThePointerFollowsItsPen) {
     const POINT start{left + 3, top + 4};
     POINT at{};
     if (!SetCursorPos(start.x, start.y) || !GetCursorPos(&at) || at.x != start.x || at.y != start.y)
-        GTEST_SKIP() << "environment: this desktop does not move the pointer";
+        throwNotReady("this desktop does not move the pointer");
     struct Case {
         std::vector<std::wstring> probeArgs;
         const char* found;
@@ -281,7 +282,7 @@ TEST(ToolSession, SentFileCountsAfreshWhenTheForegroundMovesMidStroke) {
     ASSERT_FALSE(simulator.waitFor("playing", 30000).empty());
     Sleep(400);
     first->writeLine("foreground");
-    ASSERT_EQ(first->waitFor("foreground"), "foreground 1") << "environment: the foreground cannot be moved";
+    if (first->waitFor("foreground") != "foreground 1") throwNotReady("the foreground window cannot be moved");
     ToolRun run = finish(simulator);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(valueAfter(run.output, "packets"), 201) << run.output;
