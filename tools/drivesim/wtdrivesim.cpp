@@ -291,8 +291,9 @@ int wmain(int argc, wchar_t** argv) {
         // The pen has left: close the proximity period as a driver's time-out does.
         sentLog.before();
         driver.onTimeout(0);
-        // The library repeats the last report without pressure.
+        // The library repeats the last report without pressure or buttons.
         lastPut.pressure = 0;
+        lastPut.buttons = 0;
         packets += sentLog.after("timeout", lastPut, lastCursor);
         ++timeouts;
         if (stopRequested) break;
