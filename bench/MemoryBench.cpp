@@ -42,7 +42,7 @@ std::vector<Row> benchMemory(Library& lib) {
     resetControl();
     Control& c = control();
     const Variant variants[] = {
-        {"stripped copy (mingw strip), as it ships", programFolder() + L"stripped\\wintab32.dll"},
+        {"stripped as `tools/package.sh` ships it", programFolder() + L"stripped\\wintab32.dll"},
         {"unstripped RelWithDebInfo build", lib.path},
         {"empty DLL", programFolder() + L"wtbench_empty.dll"}};
     constexpr int rounds = 7;
@@ -69,8 +69,8 @@ std::vector<Row> benchMemory(Library& lib) {
                         format("%.1f×", s.median / floor.median), ratioSpread(gained[v], gained[2]), "(report)",
                         "—"});
     }
-    note("memory: %d fresh processes each, interleaved; the stripped copy is the build's DLL with "
-         "its debug sections stripped, next to it in stripped\\",
+    note("memory: %d fresh processes each, interleaved; the shipped form is this build's DLL stripped as "
+         "tools/package.sh strips it (objcopy --strip-all, with a debug link), in stripped\\ next to it",
          rounds);
     return rows;
 }
