@@ -180,8 +180,12 @@ private:
     }
 
     // The reader counts every packet of a paced run with the pollers going.
+    // The same pace with the apps idle first, for the put times.
     void paced(const std::string& who, std::vector<Row>& rows) {
         Control& c = control();
+        std::vector<double> quietTimes;
+        InterlockedExchange(&c.polling, 0);
+        pacedPuts(lib_, 1000, quietTimes);
         waitDrained(lib_);
         c.received = c.gaps = c.wrongX = c.lastX = 0;
         for (int i = 1; i <= pollers_; ++i) c.role[i] = rolePoll;
@@ -193,10 +197,11 @@ private:
         for (int waited = 0; waited < 2000 && c.lastX < reports; waited += 10) Sleep(10);
         InterlockedExchange(&c.polling, 0);
         const long lost = reports - c.received;
-        const Stats p = statsOf(putTimes);
-        note("contention, %s, 1000 reports/s: %ld refused, reader gaps %ld, out of order %ld; put p99 %.0f µs, "
-             "slowest %.2f ms",
-             who.c_str(), refused, static_cast<long>(c.gaps), static_cast<long>(c.wrongX), p.p99 * 1e6, p.max * 1e3);
+        const Stats p = statsOf(putTimes), q = statsOf(quietTimes);
+        note("contention, %s, 1000 reports/s: %ld refused, reader gaps %ld, out of order %ld; put p99 %.0f µs "
+             "polled, %.0f µs quiet; slowest %.2f ms polled, %.2f ms quiet",
+             who.c_str(), refused, static_cast<long>(c.gaps), static_cast<long>(c.wrongX), p.p99 * 1e6, q.p99 * 1e6,
+             p.max * 1e3, q.max * 1e3);
         const bool met = lost == 0 && c.gaps == 0 && c.wrongX == 0;
         rows.push_back({"lost at 1000 reports/s for 2 s, " + who, format("%ld lost of %ld", lost, reports), "—",
                         "—", "—", "0 lost", met ? "met" : "missed"});
