@@ -2,10 +2,10 @@
 #include "shared/LockRegistry.h"
 #include "support/Helper.h"
 #include "support/TestRegion.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,25 +15,6 @@ using namespace WT;
 namespace {
 
 unsigned long idIn(const std::string& line) { return line.empty() ? 0 : std::stoul(line.substr(line.find(' ') + 1)); }
-
-// Runs `unblock` if the test is still waiting after a few seconds, so a lock
-// that is never taken over fails the test instead of hanging it.
-class Watchdog {
-public:
-    explicit Watchdog(std::function<void()> unblock)
-        : thread_([this, unblock] {
-              for (int i = 0; i < 300 && !done_; ++i) Sleep(10);
-              if (!done_) unblock();
-          }) {}
-    ~Watchdog() {
-        done_ = 1;
-        thread_.join();
-    }
-
-private:
-    volatile LONG done_ = 0;
-    std::thread thread_;
-};
 
 } // namespace
 
