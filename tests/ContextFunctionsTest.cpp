@@ -5,6 +5,7 @@
 #include "delivery/ActivityTick.h"
 #include "frame/Globals.h"
 #include "support/ChildProcess.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ namespace {
 
 HCTX hctx(uint32_t handle) { return reinterpret_cast<HCTX>(static_cast<uintptr_t>(handle)); }
 
-HWND testWindow(const wchar_t* title = L"context functions") {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTTestWindow";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
+HWND testWindow(const wchar_t* title = L"context functions") { return WT::testWindow(title); }
 
 std::wstring pairs(const wchar_t* before, int count, const wchar_t* after) {
     std::wstring s = before;

@@ -7,6 +7,7 @@
 #include "frame/TextUtil.h"
 #include "support/ChildProcess.h"
 #include "support/CrossWidthApp.h"
+#include "support/EnvironmentNotReady.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(CrossWidth, ApplicationOfThisWidthReadsADriverOfTheOther) {
     OtherDriver driver(*this);
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
-        CrossWidthApp app;
+        CrossWidthApp app(windowOrNotReady);
         ASSERT_TRUE(app.open(L"this width painter", layout.pktData));
         const unsigned handle = static_cast<unsigned>(handleValue(app.context()));
         driver.session();
@@ -208,7 +209,7 @@ TEST_F(CrossWidth, ApplicationOfThisWidthReadsADriverOfTheOther) {
 }
 
 TEST_F(CrossWidth, BothWidthsShareOneContextTable) {
-    CrossWidthApp mine;
+    CrossWidthApp mine(windowOrNotReady);
     ASSERT_TRUE(mine.open(L"this width", fullPacketData));
     const unsigned a = static_cast<unsigned>(handleValue(mine.context()));
     OtherApp other(*this, L"other width", defaultPacketData);

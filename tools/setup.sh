@@ -35,8 +35,13 @@ if grep -qx '#arch=win32' "$WINEPREFIX/system.reg" 2>/dev/null; then
 fi
 export WINEARCH=win64
 
+wine_server_ended() {
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
+}
+
 # Bump when the prefix needs other settings; an older prefix is set up again.
-prefix_version=3
+prefix_version=4
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -62,7 +67,50 @@ if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; th
         echo "setup: could not create the Wine prefix $WINEPREFIX" >&2
         exit 1
     fi
-    echo "$prefix_version" > "$WINEPREFIX/.wintab-ready"
+    # The server and desktop that booted the prefix keep the display driver
+    # they started with, and make no window until they end.
+    wine_server_ended
 fi
+
+# Proof that the prefix can make windows, in both widths: a small program,
+# built here (nothing else may be built yet) and kept in the prefix until its
+# source changes.
+check_dir="$WINEPREFIX/wintab-check"
+check_sources=("$repo/tools/windowcheck/wtwindowcheck.cpp" "$repo/tools/common/NotReady.h"
+               "$repo/tools/common/PlainWindow.h")
+check_stamp="$(cat "${check_sources[@]}" | sha1sum | cut -d' ' -f1)"
+mkdir -p "$check_dir"
+for arch in i686 x86_64; do
+    check="$check_dir/wtwindowcheck-$arch.exe"
+    if [ ! -f "$check" ] || [ "$(cat "$check.source" 2>/dev/null)" != "$check_stamp" ]; then
+        "$arch-w64-mingw32-g++-posix" -std=c++17 -O1 -I"$repo/tools" -static -municode \
+            -o "$check" "${check_sources[0]}"
+        echo "$check_stamp" > "$check.source"
+    fi
+done
+windows_made() {
+    for arch in i686 x86_64; do
+        timeout 120 wine "$check_dir/wtwindowcheck-$arch.exe" >"$check_dir/last.log" 2>&1 </dev/null || return 1
+    done
+}
+ready=no
+for attempt in 1 2 3 4; do
+    if windows_made; then
+        ready=yes
+        break
+    fi
+    echo "setup: no window could be made yet (attempt $attempt): $(tail -n 1 "$check_dir/last.log")"
+    # A server that started before the settings were written is ended, and
+    # the next one reads them.
+    wine_server_ended
+    sleep $((2 * attempt))
+done
+if [ "$ready" != yes ]; then
+    echo "setup: the Wine prefix $WINEPREFIX cannot make windows, so no test could run;" \
+         "remove it and run the set-up again" >&2
+    cat "$check_dir/last.log" >&2
+    exit 1
+fi
+echo "$prefix_version" > "$WINEPREFIX/.wintab-ready"
 mkdir -p "$WINEPREFIX/drive_c/Vorna Tablet"
 echo "setup: ready (WINEPREFIX=$WINEPREFIX)"

@@ -4,10 +4,11 @@
 #include "contexts/LogContextText.h"
 
 #include "delivery/ActivityTick.h"
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
-extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
+static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
     PerformanceScope scope("WTOpenW()");
     logDebug("WTOpenW(%x, %p, %d)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)),
              static_cast<void*>(logContext), enable);
@@ -31,16 +32,33 @@ extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enabl
     return toHCTX(handle);
 }
 
-extern "C" HCTX WINAPI WTOpenA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
+static HCTX openA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
     if (!window || !logContext) return nullptr;
     LOGCONTEXTW wide;
     toLOGCONTEXTW(*logContext, wide);
     return WTOpenW(window, &wide, enable);
 }
 
-extern "C" BOOL WINAPI WTClose(HCTX context) {
+static BOOL closeByHandle(HCTX context) {
     PerformanceScope scope("WTClose()");
     uint32_t handle = handleOf(context);
     logDebug("WTClose(%x)", handle);
     return handle != 0 && ctxManager.closeContext(handle) ? TRUE : FALSE;
 }
+
+// The exports, each its body behind the boundary.
+extern "C" {
+
+HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
+    return WT::exportBoundary("WTOpenW", nullptr, [&] { return openW(window, logContext, enable); });
+}
+
+HCTX WINAPI WTOpenA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
+    return WT::exportBoundary("WTOpenA", nullptr, [&] { return openA(window, logContext, enable); });
+}
+
+BOOL WINAPI WTClose(HCTX context) {
+    return WT::exportBoundary("WTClose", FALSE, [&] { return closeByHandle(context); });
+}
+
+} // extern "C"

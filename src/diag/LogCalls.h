@@ -16,6 +16,7 @@ void logAt(int level, const char* format, ...) __attribute__((format(__MINGW_PRI
 
 #define logDebug(...) do { if (logOn) logAt(1, __VA_ARGS__); } while (0)
 #define logWarn(...) do { if (logOn) logAt(3, __VA_ARGS__); } while (0)
+#define logError(...) do { if (logOn) logAt(4, __VA_ARGS__); } while (0)
 
 class SettingsFile;
 void setUpLogging(const SettingsFile& settings);

@@ -14,6 +14,7 @@
 // exits are all 0.
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
 #include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
 
@@ -66,6 +67,8 @@ Worker workers[slotCount];
 Totals totals;
 std::mt19937 rng;
 unsigned notes = 0;
+// A worker that could not make a window: the run tests nothing and stops.
+int notReadyWorker = -1;
 
 void report(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 void report(const char* format, ...) {
@@ -334,7 +337,10 @@ void watch(int slot, ULONGLONG now, bool stopping) {
     if (!alive(w)) {
         DWORD code = 0;
         GetExitCodeProcess(w.process.get(), &code);
-        if (!w.faultPending && !(stopping && code == 0)) {
+        if (code == static_cast<DWORD>(WT::notReadyExitCode)) {
+            // It said why itself; the machine, not the library, is at fault.
+            if (notReadyWorker < 0) notReadyWorker = slot;
+        } else if (!w.faultPending && !(stopping && code == 0)) {
             totals.unexpectedExits += 1;
             report("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
         }
@@ -404,7 +410,7 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG begin = GetTickCount64();
     const ULONGLONG end = begin + seconds * 1000ull;
     ULONGLONG nextFault = begin + 1000 + rng() % 1000, nextStatus = begin + 5000;
-    for (ULONGLONG now = begin; now < end; now = GetTickCount64()) {
+    for (ULONGLONG now = begin; now < end && notReadyWorker < 0; now = GetTickCount64()) {
         for (int i = 0; i < slotCount; ++i) watch(i, now, false);
         checkTable();
         checkRing();
@@ -446,6 +452,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     checkTable();
     checkRing();
+    if (notReadyWorker >= 0) {
+        report("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
+        return WT::notReadyExitCode;
+    }
 
     unsigned operations = 0, packets = 0;
     for (const Slot& s : control->slots) {

@@ -8,6 +8,8 @@
 //   wtstressworker app <slot> <seed>
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
 #include "contexts/ContextRecord.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
@@ -436,17 +438,17 @@ void crashInCopy() {
 int runApp() {
     if (!api.openW) return 3;
     noAccessPage = static_cast<unsigned char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTStressWindow";
-    RegisterClassW(&wc);
     for (int i = 0; i < 2; ++i) {
         wchar_t title[64];
         wsprintfW(title, L"stress application %d window %d", slotIndex, i);
         OwnContext c;
-        c.window = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
+        c.window = WT::makePlainWindow(L"WTStressWindow", title, WS_OVERLAPPEDWINDOW, nullptr, 200);
+        // Without a window no open can succeed: not a fault of the library.
+        if (!c.window) {
+            char who[40];
+            std::snprintf(who, sizeof who, "stress worker %d", slotIndex);
+            WT::endNotReady(who);
+        }
         contexts.push_back(c);
     }
     me->ready = 1;

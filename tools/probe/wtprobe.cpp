@@ -2,6 +2,7 @@
 // context in its foreground window and records every message and packet it
 // receives to a CSV file and a picture of the strokes.
 #include "common/Clock.h"
+#include "common/NotReady.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
 #include "probe/InfoTable.h"
@@ -118,6 +119,7 @@ HWND makeWindow() {
     wc.lpszClassName = windowClass;
     wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
     RegisterClassW(&wc);
+    SetLastError(0);
     HWND window = CreateWindowExW(0, windowClass, L"Wintab probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                   640, 480, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) return nullptr;
@@ -189,11 +191,7 @@ int record(const WT::WintabClient& client, WT::Options& options) {
         return 2;
     }
 
-    mainWindow = makeWindow();
-    if (!mainWindow) {
-        std::fprintf(stderr, "cannot create the probe window (error %lu)\n", GetLastError());
-        return 2;
-    }
+    mainWindow = WT::windowOrEnd(makeWindow());
     recording.started = recording.lastEvent = GetTickCount64();
     recording.context = openContext(client, mainWindow, options.has(L"system"));
     if (!recording.context) {
