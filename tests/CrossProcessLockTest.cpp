@@ -18,21 +18,6 @@ unsigned long idIn(const std::string& line) { return line.empty() ? 0 : std::sto
 
 } // namespace
 
-TEST(CrossProcessLock, CounterIncrementedByFourProcessesIsExact) {
-    TestRegion region;
-    ASSERT_TRUE(region.mapped());
-    region->counter = 0;
-    std::vector<std::unique_ptr<ChildProcess>> workers;
-    for (int i = 0; i < 4; ++i) workers.push_back(startHelper({L"count", L"3000"}));
-    for (auto& w : workers) {
-        ASSERT_TRUE(w->started());
-        EXPECT_EQ(w->waitFor("done", 60000), "done 3000");
-        EXPECT_EQ(w->wait(), 0u);
-    }
-    EXPECT_EQ(region->counter, 12000u);
-    EXPECT_EQ(region->lock, 0u);
-}
-
 // A process that crashes while holding a lock frees it through its filter;
 // for the library's own locks too.
 TEST(CrossProcessLock, CrashWhileHoldingFreesTheLock) {
@@ -175,33 +160,43 @@ TEST(CrossProcessLock, WordHoldingOwnIdIsTakenOverOnlyWhenNoThreadOfOursHoldsIt)
     holder.join();
 }
 
-// Threads of one process and other processes share the lock: no lost update.
-TEST(CrossProcessLock, CounterIncrementedByThreadsAndProcessesIsExact) {
-    TestRegion region;
-    ASSERT_TRUE(region.mapped());
-    region->counter = 0;
-    std::vector<std::unique_ptr<ChildProcess>> workers;
-    for (int i = 0; i < 2; ++i) workers.push_back(startHelper({L"count", L"3000"}));
-    std::vector<std::thread> threads;
-    volatile LONG go = 0;
-    for (int i = 0; i < 3; ++i)
-        threads.emplace_back([&] {
-            while (!go) SwitchToThread();
-            for (int n = 0; n < 3000; ++n) {
-                LockGuard lock(region.lock());
-                const uint32_t value = region->counter;
-                if (n % 4 == 0) SwitchToThread();
-                region->counter = value + 1;
-            }
-        });
-    InterlockedExchange(&go, 1);
-    for (auto& t : threads) t.join();
-    for (auto& w : workers) {
-        EXPECT_EQ(w->waitFor("done", 60000), "done 3000");
-        EXPECT_EQ(w->wait(), 0u);
+// Processes, and threads of one process with other processes, share the
+// lock: no lost update.
+TEST(CrossProcessLock, CounterIncrementedByProcessesAndThreadsIsExact) {
+    struct Case {
+        const char* what;
+        int processes, threads;
+    } cases[] = {{"four processes", 4, 0}, {"three threads of ours and two processes", 2, 3}};
+    constexpr int perWorker = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRegion region;
+        ASSERT_TRUE(region.mapped());
+        region->counter = 0;
+        std::vector<std::unique_ptr<ChildProcess>> workers;
+        for (int i = 0; i < c.processes; ++i) workers.push_back(startHelper({L"count", std::to_wstring(perWorker)}));
+        std::vector<std::thread> threads;
+        volatile LONG go = 0;
+        for (int i = 0; i < c.threads; ++i)
+            threads.emplace_back([&] {
+                while (!go) SwitchToThread();
+                for (int n = 0; n < perWorker; ++n) {
+                    LockGuard lock(region.lock());
+                    const uint32_t value = region->counter;
+                    if (n % 4 == 0) SwitchToThread(); // widen the window a lost update would need
+                    region->counter = value + 1;
+                }
+            });
+        InterlockedExchange(&go, 1);
+        for (auto& t : threads) t.join();
+        for (auto& w : workers) {
+            ASSERT_TRUE(w->started());
+            EXPECT_EQ(w->waitFor("done", 60000), "done " + std::to_string(perWorker));
+            EXPECT_EQ(w->wait(), 0u);
+        }
+        EXPECT_EQ(region->counter, static_cast<uint32_t>((c.processes + c.threads) * perWorker));
+        EXPECT_EQ(region->lock, 0u);
     }
-    EXPECT_EQ(region->counter, 15000u);
-    EXPECT_EQ(region->lock, 0u);
 }
 
 TEST(LockRegistry, SameWordTwiceIsOneEntryWithCountTwo) {
