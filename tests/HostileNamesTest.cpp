@@ -57,8 +57,8 @@ public:
     std::wstring folder() const { return path().substr(0, path().find_last_of(L'\\') + 1); }
     void writeBeside(const std::wstring& name, const std::string& content) {
         extraFiles_.push_back(folder() + name);
-        UniqueHandle file(CreateFileW(longForm(extraFiles_.back()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFileHandle file(CreateFileW(longForm(extraFiles_.back()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (file) WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     }

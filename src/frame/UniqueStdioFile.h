@@ -1,0 +1,25 @@
+// Owner of a C stdio stream from fopen or _wfopen.
+#pragma once
+
+#include "frame/UniqueResource.h"
+
+#include <cstdio>
+
+namespace WT {
+
+struct StdioFileTraits {
+    using Value = std::FILE*;
+    static std::FILE* invalid() noexcept { return nullptr; }
+    static void close(std::FILE* file) noexcept { std::fclose(file); }
+};
+using UniqueStdioFile = UniqueResource<StdioFileTraits>;
+
+// Closes now and tells whether all that was written reached the file: a
+// writer that reports failures asks this rather than leave it to reset.
+inline bool closeStdioFile(UniqueStdioFile& file) noexcept {
+    LastErrorKeeper keep;
+    std::FILE* f = file.release();
+    return !f || std::fclose(f) == 0;
+}
+
+} // namespace WT
