@@ -8,10 +8,7 @@
 
 Log::Log() { lock_.init(); }
 
-Log::~Log() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
+Log::~Log() = default;
 
 std::wstring Log::fileName() {
     std::wstring exe = processFileName();
@@ -28,13 +25,13 @@ std::wstring Log::fileName() {
 bool Log::openFile() {
     if (file_) return true;
     std::wstring name = fileName();
-    file_ = _wfopen(name.c_str(), L"a+");
+    file_.reset(_wfopen(name.c_str(), L"a+"));
     DWORD error = GetLastError();
     wchar_t text[600];
     wsprintfW(text, L"\n\ttime:%08x, thread:%08x:  Log::openFile(), fileNmae: %s, errno_t: %u\n\n",
               GetTickCount(), GetCurrentThreadId(), name.c_str(), error);
     OutputDebugStringW(text);
-    return file_ != nullptr;
+    return static_cast<bool>(file_);
 }
 
 void Log::write(const wchar_t* format, ...) {
@@ -58,6 +55,6 @@ void Log::write(const wchar_t* format, ...) {
     // which would lose the rest of the line and its line feed; such a
     // character is written as '?' instead.
     for (const wchar_t* c = line_; *c; ++c)
-        if (std::fputwc(*c, file_) == WEOF) std::fputwc(L'?', file_);
-    std::fflush(file_);
+        if (std::fputwc(*c, file_.get()) == WEOF) std::fputwc(L'?', file_.get());
+    std::fflush(file_.get());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/CriticalSection.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
 #include <string>
@@ -26,7 +27,7 @@ public:
 
 private:
     bool on_ = false;
-    FILE* file_ = nullptr;
+    WT::UniqueStdioFile file_;
     wchar_t line_[1024] = {};
     WT::CriticalSection lock_;
 };

@@ -2,6 +2,7 @@
 
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
 
@@ -27,9 +28,8 @@ void PerformanceCounter::dump(uint32_t processId) {
     if (!on || records_.empty()) return;
     std::wstring path = settingsFolderPath(L"performance.log");
     discardOversizedFile(path);
-    FILE* file = _wfopen(path.c_str(), L"a+");
+    WT::UniqueStdioFile file(_wfopen(path.c_str(), L"a+"));
     if (!file) return;
     std::string text = reportText(processId, toNarrow(localTimeText()), toNarrow(processFileName()));
-    std::fputs(text.c_str(), file);
-    std::fclose(file);
+    std::fputs(text.c_str(), file.get());
 }

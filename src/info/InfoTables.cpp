@@ -1,6 +1,7 @@
 #include "info/InfoTables.h"
 
 #include "frame/Globals.h"
+#include "frame/LastErrorKeeper.h"
 
 #include <cstring>
 #include <cwchar>
@@ -267,9 +268,8 @@ BOOL CALLBACK buildTablesOnce(INIT_ONCE*, void*, void**) {
 
 void initInfoTables() {
     // The queries leave the caller's last-error code alone.
-    DWORD lastError = GetLastError();
+    WT::LastErrorKeeper keepLastError;
     InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
-    SetLastError(lastError);
 }
 
 UINT queryInfo(UINT category, UINT index, void* output) {

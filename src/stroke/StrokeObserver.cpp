@@ -2,9 +2,9 @@
 
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace WT {
 
@@ -39,7 +39,7 @@ void StrokeObserver::writeStroke() const {
     std::wstring path = filePath_.empty() ? settingsFolderPath(L"stroke.log") : filePath_;
     std::string time = toNarrow(timeText_ ? timeText_() : localTimeText());
     discardOversizedFile(path);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.c_str(), L"a+"), std::fclose);
+    UniqueStdioFile file(_wfopen(path.c_str(), L"a+"));
     if (!file) return;
     std::fprintf(file.get(), "//{{BEGIN_STROKE(time=%s, points=%d)\n", time.c_str(),
                  static_cast<int>(strokePoints_.size()));
