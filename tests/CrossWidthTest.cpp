@@ -47,7 +47,7 @@ const Report reports[] = {{5000, 2500, 300, 3, 4, 1}, {10000, 0, 1023, 0, -5, 3}
 Lines expectedPackets(unsigned handle) {
     const char* rows[] = {"serial=1 cursor=2 buttons=1 x=1000 y=750 np=300 az=368 alt=850",
                           "serial=2 cursor=2 buttons=3 x=2000 y=1000 np=1023 az=1800 alt=850",
-                          "serial=3 cursor=2 buttons=3 x=2000 y=1000 np=0 az=1800 alt=850"};
+                          "serial=3 cursor=2 buttons=0 x=2000 y=1000 np=0 az=1800 alt=850"};
     Lines lines;
     for (const char* row : rows) lines.push_back("packet ctx=" + std::to_string(handle) + " status=0 " + row);
     lines.push_back("got 3 clean");

@@ -2,6 +2,8 @@
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
+#include "stroke/StrokeStage.h"
+#include "support/DriverFolder.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@
 #include <windows.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace WT;
 
@@ -177,4 +182,86 @@ TEST(Paths, OversizedFilesAreDiscardedAboveTenMiB) {
     DeleteFileW(path.c_str());
     discardOversizedFile(path); // no file: nothing happens
     discardOversizedFile(L"");
+}
+
+namespace {
+
+// The example settings file the installer puts in place (Windows line ends).
+const std::wstring examplePath = L"" WT_EXAMPLE_SETTINGS;
+
+// Every key the library reads, by section ("dev." for every model's section).
+const std::map<std::string, std::set<std::string>> keysRead = {
+    {"log", {"on", "ods", "file", "level", "file_path"}},
+    {"performance", {"on"}},
+    {"stroke", {"on", "save"}},
+    {"dev.", {"algorithm", "factor", "factors"}},
+};
+
+std::string sectionKind(const std::string& section) {
+    return section.rfind("dev.", 0) == 0 ? "dev." : section;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(ExampleSettings, EverySettingReadsAsItsDefault) {
+    ASSERT_TRUE(fileExists(examplePath)) << "the build writes the example beside the installer";
+    SettingsFile example(examplePath);
+    for (const auto& [section, keys] : keysRead) {
+        if (section == "dev.") continue;
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(section + "/" + key);
+            // No value at all: every switch off, the level info, no log file.
+            EXPECT_EQ(example.getString(toWide(section), toWide(key)), L"");
+            EXPECT_FALSE(example.getBool(toWide(section), toWide(key)));
+        }
+    }
+    for (const std::wstring& name : example.getSectionNames())
+        EXPECT_NE(sectionKind(toNarrow(name)), "dev.") << "a model section that is not commented out";
+    StrokeStage stage;
+    stage.load(example);
+    EXPECT_EQ(stage.registeredCount(), 0u);
+}
+
+// A support person uncomments a line of the example to switch something on:
+// each commented line must be a key the library reads, and be read once
+// uncommented; together they show every key.
+TEST(ExampleSettings, EachCommentedKeyIsReadOnceUncommented) {
+    std::string text = readFile(examplePath);
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> lines = splitLines(text);
+    std::map<std::string, std::set<std::string>> shown;
+    std::string section;
+    std::wstring trial = besideTestProgram(L"example-trial.ini");
+    for (const std::string& line : lines) {
+        std::string bare = line.rfind(';', 0) == 0 ? line.substr(1) : line;
+        if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+            section = bare.substr(1, bare.size() - 2);
+            continue;
+        }
+        size_t equals = bare.find('=');
+        if (line.empty() || line[0] != ';' || equals == std::string::npos || bare.find(' ') < equals) continue;
+        std::string key = bare.substr(0, equals), value = bare.substr(equals + 1);
+        SCOPED_TRACE(section + "/" + key);
+        ASSERT_TRUE(keysRead.count(sectionKind(section)));
+        EXPECT_TRUE(keysRead.at(sectionKind(section)).count(key)) << "the library reads no such key";
+        writeFile(trial, "[" + section + "]\r\n" + key + "=" + value + "\r\n");
+        EXPECT_EQ(SettingsFile(trial).getString(toWide(section), toWide(key)), toWide(value));
+        shown[sectionKind(section)].insert(key);
+    }
+    DeleteFileW(trial.c_str());
+    EXPECT_EQ(shown, keysRead);
 }

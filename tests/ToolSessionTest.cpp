@@ -89,10 +89,11 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
         uint32_t pressure, buttons, cursor;
         int32_t azimuth, altitude;
     };
-    // Each stroke ends with the time-out packet at its last position.
+    // Each stroke ends with the time-out packet at its last position, with no
+    // pressure and no button down.
     const Expected expected[] = {
         {100, 800, 0, 0, 1, 0, 900},    {110, 790, 300, 1, 1, 1800, 850}, {150, 750, 400, 5, 2, 899, 850},
-        {150, 750, 0, 5, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
+        {150, 750, 0, 0, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
     };
     // The lines cut off at the zero byte: only the five good reports and two time-outs.
     ASSERT_EQ(record.packets.size(), 6u) << s.csv;

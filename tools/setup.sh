@@ -8,7 +8,7 @@ export WINEPREFIX="${WINEPREFIX:-$repo/.wine}"
 export WINEDEBUG=-all
 
 packages=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
-          libspdlog-dev libfmt-dev googletest libstb-dev)
+          libspdlog-dev libfmt-dev googletest libstb-dev msitools wixl)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -44,32 +44,7 @@ wine_server_ended() {
 prefix_version=4
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    ready=no
-    # A first boot can race its own start-up; try again rather than fail.
-    for attempt in 1 2 3; do
-        wineboot -i >/dev/null 2>&1 || true
-        # The null display driver gives windows, a foreground window and
-        # message queues without an X server; a crashing test process ends
-        # instead of waiting in a debugger (the debugger setting exists once
-        # for 64-bit and once for 32-bit programs).
-        aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-        if wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
-           wine reg add "$aedebug" /v Debugger /d false /f /reg:64 >/dev/null 2>&1 &&
-           wine reg add "$aedebug" /v Debugger /d false /f /reg:32 >/dev/null 2>&1; then
-            ready=yes
-            break
-        fi
-        echo "setup: Wine prefix not ready (attempt $attempt), retrying"
-        sleep 3
-    done
-    if [ "$ready" != yes ]; then
-        echo "setup: could not create the Wine prefix $WINEPREFIX" >&2
-        exit 1
-    fi
-    # The server and desktop that booted the prefix keep the display driver
-    # they started with, and make no window until they end.
-    wine_server_ended
+    bash "$repo/tools/make-prefix.sh" win64 || exit 1
 fi
 
 # Proof that the prefix can make windows, in both widths: a small program,

@@ -2,6 +2,7 @@
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
+#include "contexts/MessageFilter.h"
 
 #include "delivery/PacketConversion.h"
 #include "diag/ExportBoundary.h"
@@ -42,10 +43,13 @@ static BOOL setW(HCTX context, LPLOGCONTEXTW logContext) {
     outLOGCONTEXT(L"WTSetW()", logContext);
     LOGCONTEXTW copy;
     CtxManager::copyLOGCONTEXT(*logContext, copy);
+    HWND window = nullptr;
     bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
         CtxManager::copyLOGCONTEXT(copy, record.logContext);
         record.packetSize = packetSizeOf(copy.lcPktData);
+        window = record.window();
     });
+    if (found) WT::allowContextMessages(window, copy.lcMsgBase);
     return found ? TRUE : FALSE;
 }
 

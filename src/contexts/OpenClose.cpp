@@ -2,6 +2,7 @@
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
+#include "contexts/MessageFilter.h"
 
 #include "delivery/ActivityTick.h"
 #include "diag/ExportBoundary.h"
@@ -17,8 +18,10 @@ static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
         return nullptr;
     }
     outLOGCONTEXT(L"WTOpenW(", logContext);
+    const UINT msgBase = logContext->lcMsgBase;
     uint32_t handle = 0;
     if (!ctxManager.newContext(window, logContext, &handle) || handle == 0) return nullptr;
+    WT::allowContextMessages(window, msgBase);
     ctxManager.withContext(handle, [enable](ContextRecord& record) {
         uint32_t status = record.logContext.lcStatus | CXS_ONTOP;
         status = enable ? (status & ~CXS_DISABLED) : (status | CXS_DISABLED);

@@ -36,7 +36,7 @@ static int put(const PenReport* report) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // Before Init, or after Uninit, there is no tablet to report for.
+    // Before the first Init there is no cursor record to read.
     if (!wtPutter.initialised()) {
         SetLastError(ERROR_NOT_READY);
         return 0;

@@ -1,6 +1,7 @@
 // A driver process without a tablet: loads wintab32.dll, describes a tablet
 // and hands over pen reports from a CSV file, a recorded stroke.log or the
 // built-in session, as the tablet maker's driver would.
+#include "common/FileVersion.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
 #include "drivesim/SentLog.h"
@@ -8,6 +9,8 @@
 #include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "shared/PenReport.h"
+
+#include "WtVersion.h"
 
 #include <windows.h>
 
@@ -28,7 +31,7 @@ using OnTimeoutFn = void(WINAPI*)(DWORD);
 
 const wchar_t usage[] =
     L"usage: wtdrivesim.exe [--dll PATH] [--csv FILE | --strokes FILE] [options]\n"
-    L"  --dll PATH            wintab32.dll by full path (default: the one next to this program)\n"
+    L"  --dll PATH            wintab32.dll by full path (default: the one next to this program, else the system folder's)\n"
     L"  --csv FILE            play time_ms,x,y,pressure[,tilt_x,tilt_y[,buttons[,cursor]]] lines\n"
     L"  --strokes FILE        replay a stroke.log written by the stroke recorder\n"
     L"  --shaped              with --strokes: play the recorded ps values instead of ps0\n"
@@ -152,14 +155,15 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
 
+    std::printf("wtdrivesim " WT_VERSION_TEXT "\n");
     WT::OurLibrary library;
-    if (!library.load(options.text(L"dll", WT::libraryBesideProgram()))) return 2;
+    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return 2;
     Driver driver{};
     if (!driver.bind(library)) {
         std::fwprintf(stderr, L"%ls lacks a driver-interface export\n", library.path().c_str());
         return 2;
     }
-    std::printf("loaded %ls\n", library.path().c_str());
+    WT::printLoaded(library.path());
 
     // Read the input before touching the library's state, so a bad file
     // changes nothing.
@@ -255,8 +259,9 @@ int wmain(int argc, wchar_t** argv) {
         // The pen has left: close the proximity period as a driver's time-out does.
         sentLog.before();
         driver.onTimeout(0);
-        // The library repeats the last report without pressure.
+        // The library repeats the last report without pressure or buttons.
         lastPut.pressure = 0;
+        lastPut.buttons = 0;
         packets += sentLog.after("timeout", lastPut, lastCursor);
         ++timeouts;
         if (stopRequested) break;

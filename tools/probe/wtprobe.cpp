@@ -2,6 +2,7 @@
 // context in its foreground window and records every message and packet it
 // receives to a CSV file and a picture of the strokes.
 #include "common/Clock.h"
+#include "common/FileVersion.h"
 #include "common/NotReady.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
@@ -9,6 +10,8 @@
 #include "probe/ProbeEvents.h"
 #include "probe/StrokeImage.h"
 #include "probe/WintabClient.h"
+
+#include "WtVersion.h"
 
 #include <windows.h>
 
@@ -20,7 +23,7 @@ namespace {
 const wchar_t usage[] =
     L"usage: wtprobe.exe info [--dll PATH] [--ansi]\n"
     L"       wtprobe.exe record [--dll PATH] [--ansi] [--system] [--csv FILE] [--png FILE] [stop options]\n"
-    L"  --dll PATH        wintab32.dll by full path (default: the one next to this program)\n"
+    L"  --dll PATH        wintab32.dll by full path (default: the one next to this program, else the system folder's)\n"
     L"  --ansi            use WTInfoA and WTOpenA instead of WTInfoW and WTOpenW\n"
     L"  --system          open a system context (screen coordinates) instead of a digitizing one\n"
     L"  --csv FILE        where the received messages and packets go (default wtprobe.csv)\n"
@@ -277,8 +280,9 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"wtprobe: %ls\n%ls", options.error().c_str(), usage);
         return 2;
     }
+    std::printf("wtprobe " WT_VERSION_TEXT "\n");
     WT::OurLibrary library;
-    if (!library.load(options.text(L"dll", WT::libraryBesideProgram()))) return 2;
+    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return 2;
     WT::WintabClient client;
     std::string missing = client.bind(library);
     if (!missing.empty()) {
@@ -286,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     client.ansi = options.has(L"ansi");
-    std::printf("loaded %ls\n", library.path().c_str());
+    WT::printLoaded(library.path());
     if (verb == L"info") {
         printInfoTable(client);
         std::fflush(stdout);
