@@ -1,5 +1,6 @@
 #include "diag/Log.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 
 #include <windows.h>
@@ -36,6 +37,7 @@ bool Log::openFile() {
 
 void Log::write(const wchar_t* format, ...) {
     if (!on_) return;
+    WT::LastErrorKeeper keepLastError;
     WT::CriticalSection::Guard guard(lock_);
     // wvsprintfW never writes more than 1024 units, so the text buffer is
     // exactly that; the line is then cut to leave room for its line feed.

@@ -1,5 +1,6 @@
 #include "diag/PerformanceCounter.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
 #include "frame/UniqueStdioFile.h"
@@ -26,6 +27,7 @@ std::string PerformanceCounter::reportText(uint32_t processId, const std::string
 
 void PerformanceCounter::dump(uint32_t processId) {
     if (!on || records_.empty()) return;
+    WT::LastErrorKeeper keepLastError;
     std::wstring path = settingsFolderPath(L"performance.log");
     discardOversizedFile(path);
     WT::UniqueStdioFile file(_wfopen(path.c_str(), L"a+"));

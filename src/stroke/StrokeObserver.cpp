@@ -1,5 +1,6 @@
 #include "stroke/StrokeObserver.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
 #include "frame/UniqueStdioFile.h"
@@ -36,6 +37,7 @@ uint32_t StrokeObserver::produceData(const StrokePoint& point) {
 }
 
 void StrokeObserver::writeStroke() const {
+    LastErrorKeeper keepLastError;
     std::wstring path = filePath_.empty() ? settingsFolderPath(L"stroke.log") : filePath_;
     std::string time = toNarrow(timeText_ ? timeText_() : localTimeText());
     discardOversizedFile(path);
