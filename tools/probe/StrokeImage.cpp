@@ -1,5 +1,7 @@
 #include "probe/StrokeImage.h"
 
+#include "frame/UniqueStdioFile.h"
+
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -53,10 +55,10 @@ public:
         if (!stbi_write_png_to_func(append, &bytes, static_cast<int>(width_), static_cast<int>(height_), 3,
                                     pixels_.data(), static_cast<int>(width_ * 3)))
             return false;
-        FILE* f = _wfopen(path.c_str(), L"wb");
+        UniqueStdioFile f(_wfopen(path.c_str(), L"wb"));
         if (!f) return false;
-        bool good = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && good;
+        bool good = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+        return closeStdioFile(f) && good;
     }
 
 private:
