@@ -6,6 +6,7 @@
 #include "contexts/MessageFilter.h"
 #include "delivery/ActivityTick.h"
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"
 #include "support/TestWindow.h"
 
@@ -238,7 +239,8 @@ TEST(ContextFunctions, BadArgumentsFailWithoutSideEffects) {
 // The library's own export table: every context and manager call by name and
 // by its standard ordinal, and the calls this driver does not offer.
 TEST(ContextFunctions, ExportsAndTheCallsNotOffered) {
-    HMODULE dll = LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str());
+    WT::UniqueModule library(LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str()));
+    const HMODULE dll = library.get();
     ASSERT_NE(dll, nullptr);
     ASSERT_NE(GetProcAddress(dll, "qx_wintab_Init"), nullptr) << "not our library";
     struct Export {
@@ -285,7 +287,6 @@ TEST(ContextFunctions, ExportsAndTheCallsNotOffered) {
     SetLastError(0);
     EXPECT_FALSE(WTSave(hctx(2), buffer));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    FreeLibrary(dll);
 }
 
 // A program run as administrator hears a driver that runs without elevation
