@@ -3,13 +3,16 @@
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
 #include "stroke/StrokeStage.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/DriverFolder.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -89,13 +92,9 @@ TEST_F(SettingsFixture, NumbersAreReadFromTheStartOfTheValue) {
 
 TEST_F(SettingsFixture, FloatsIgnoreTheHostsDecimalSeparator) {
     write("[dev.a]\r\nfactor=2.5\r\n");
-    _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
-    const char* before = setlocale(LC_NUMERIC, nullptr);
-    std::string saved = before ? before : "C";
-    if (!setlocale(LC_NUMERIC, "German_Germany.1252") && !setlocale(LC_NUMERIC, "de-DE"))
-        GTEST_SKIP() << "no German locale";
+    DecimalCommaLocale locale;
+    if (!locale.active()) throwNotReady("no locale with a decimal comma in this prefix");
     EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", L"factor", 0.0f), 2.5f);
-    setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST_F(SettingsFixture, SectionNamesInFileOrder) {
@@ -104,6 +103,35 @@ TEST_F(SettingsFixture, SectionNamesInFileOrder) {
               (std::vector<std::wstring>{L"log", L"DEV.pen", L"device", L"stroke"}));
     DeleteFileW(path_.c_str());
     EXPECT_TRUE(settings_.getSectionNames().empty());
+}
+
+// Every name that fits 2048 units with the empty name that ends the list is
+// read, the last one too when the names fill the list exactly; only a name
+// that the end of the list cuts is left out.
+TEST_F(SettingsFixture, SectionNamesThatFillTheListToItsEndAreKept) {
+    struct Case {
+        size_t units;  // of the names up to the last one, with their NULs
+        bool sectionAfter;
+        bool lastKept;
+    } cases[] = {{2045, false, true}, {2046, false, true}, {2047, false, true}, {2046, true, true},
+                 {2047, true, true},  {2048, false, false}, {2048, true, false}, {2100, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << (c.sectionAfter ? " and a section after" : ""));
+        std::string content;
+        std::vector<std::wstring> expected;
+        for (int i = 0; i < 200; ++i) {  // 10 units each
+            char name[16];
+            std::snprintf(name, sizeof name, "s%08d", i);
+            content += std::string("[") + name + "]\r\nk=1\r\n";
+            expected.push_back(std::wstring(name, name + 9));
+        }
+        const std::string last = "last" + std::string(c.units - 2000 - 1 - 4, 'z');
+        content += "[" + last + "]\r\nk=1\r\n";
+        if (c.sectionAfter) content += "[after]\r\n";
+        if (c.lastKept) expected.push_back(std::wstring(last.begin(), last.end()));
+        write(content);
+        EXPECT_EQ(settings_.getSectionNames(), expected);
+    }
 }
 
 TEST(TextUtil, TrimSplitAndReplace) {

@@ -10,9 +10,11 @@
 
 namespace {
 
-// String arguments are written as wide text; a missing one reads "(null)".
+// A missing string argument reads "(null)". The W forms write wide text (and
+// their ANSI procedure name as wide text); the A forms keep their bytes.
 std::wstring text(const char* s) { return s ? toWide(s) : L"(null)"; }
 std::wstring text(const wchar_t* s) { return s ? s : L"(null)"; }
+const char* ansi(const char* s) { return s ? s : "(null)"; }
 
 template <class Result>
 Result notImplemented(Result result = Result()) {
@@ -60,8 +62,7 @@ static UINT mgrDeviceConfig(HMGR manager, UINT device, HWND window) {
 }
 
 static BOOL mgrConfigReplaceExA(HMGR manager, BOOL install, LPSTR module, LPSTR procedure) {
-    plainLog.write(L"WTMgrConfigReplaceExA(%p, %u, %s, %s): stub\n", manager, install, text(module).c_str(),
-                   text(procedure).c_str());
+    plainLog.writeAnsi("WTMgrConfigReplaceExA(%p, %u, %s, %s): stub\n", manager, install, ansi(module), ansi(procedure));
     return notImplemented<BOOL>();
 }
 
@@ -73,8 +74,7 @@ static BOOL mgrConfigReplaceExW(HMGR manager, BOOL install, LPWSTR module, LPSTR
 }
 
 static HANDLE mgrPacketHookExA(HMGR manager, int type, LPSTR module, LPSTR procedure) {
-    plainLog.write(L"WTMgrPacketHookExA(%p, %d, %s, %s): stub\n", manager, type, text(module).c_str(),
-                   text(procedure).c_str());
+    plainLog.writeAnsi("WTMgrPacketHookExA(%p, %d, %s, %s): stub\n", manager, type, ansi(module), ansi(procedure));
     return notImplemented<HANDLE>();
 }
 

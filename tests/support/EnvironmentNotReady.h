@@ -18,6 +18,11 @@ struct EnvironmentNotReady : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The end of the test for another thing the machine lacks, said the same way.
+[[noreturn]] inline void throwNotReady(const std::string& what) {
+    throw EnvironmentNotReady(std::string(notReadyPrefix) + what);
+}
+
 // The window, or the end of the test when there is none.
 inline HWND windowOrNotReady(HWND window) {
     if (!window) throw EnvironmentNotReady(notReadyLine(nullptr, GetLastError()));
