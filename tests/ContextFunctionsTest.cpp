@@ -6,6 +6,7 @@
 #include "contexts/MessageFilter.h"
 #include "delivery/ActivityTick.h"
 #include "frame/Globals.h"
+#include "frame/ScopeExit.h"
 #include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"
 #include "support/TestWindow.h"
@@ -57,12 +58,6 @@ BOOL WINAPI recordFilterCall(HWND window, UINT message, DWORD action, PCHANGEFIL
     filterCalls.push_back({window, message, action});
     return TRUE;
 }
-
-struct RecordedFilter {
-    WT::MessageFilterCall saved = WT::changeMessageFilter;
-    RecordedFilter() { WT::changeMessageFilter = recordFilterCall; }
-    ~RecordedFilter() { WT::changeMessageFilter = saved; }
-};
 
 std::vector<FilterCall> contextMessages(HWND window, UINT msgBase) {
     std::vector<FilterCall> calls;
@@ -298,7 +293,9 @@ TEST(ContextFunctions, OpenAndSetLetTheContextsMessagesThroughToItsWindowOnly) {
     WT::ContextOwner other;
     const WT::OpenedContext foreign = other.open("foreign");
     ASSERT_NE(foreign.handle, 0u);
-    RecordedFilter filter;
+    const WT::MessageFilterCall systemFilter = WT::changeMessageFilter;
+    WT::changeMessageFilter = recordFilterCall;
+    const auto restoreFilter = WT::scopeExit([systemFilter] { WT::changeMessageFilter = systemFilter; });
     auto wide = [](UINT msgBase) {
         LOGCONTEXTW c = sampleContext();
         c.lcMsgBase = msgBase;
