@@ -97,6 +97,51 @@ TEST_F(SettingsFixture, FloatsIgnoreTheHostsDecimalSeparator) {
     EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", L"factor", 0.0f), 2.5f);
 }
 
+// The readers tell why they gave their value, and the value is the one the
+// plain readers give.
+TEST_F(SettingsFixture, ReadersTellWhyTheyGaveTheirValue) {
+    write("[k]\r\nempty=\r\nword=abc\r\nwhole=12\r\nafter=2.5x\r\nbig=99999999999\r\nhuge=1e39\r\ncomma=0,5\r\n"
+          "no=Off\r\nyes=ON\r\nother=enabled\r\nsign=-\r\n");
+    using S = ReadState;
+    struct Case {
+        const wchar_t* key;
+        int32_t asInt;
+        S intState;
+        float asFloat;  // with the default 7.5
+        S floatState;
+        bool asBool;
+        S boolState;
+    } cases[] = {
+        {L"empty", 0, S::Empty, 7.5f, S::Empty, false, S::Empty},
+        {L"missing", 0, S::Empty, 7.5f, S::Empty, false, S::Empty},
+        {L"word", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+        {L"whole", 12, S::Read, 12.0f, S::Read, false, S::NotAWord},
+        {L"after", 2, S::TextAfter, 2.5f, S::TextAfter, false, S::NotAWord},
+        {L"big", 0, S::OutOfRange, 99999999999.0f, S::Read, false, S::NotAWord},
+        {L"huge", 1, S::TextAfter, 7.5f, S::OutOfRange, false, S::NotAWord},
+        {L"comma", 0, S::TextAfter, 0.0f, S::TextAfter, false, S::NotAWord},
+        {L"no", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::Read},
+        {L"yes", 0, S::NotANumber, 7.5f, S::NotANumber, true, S::Read},
+        {L"other", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+        {L"sign", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Reading<int32_t> i = settings_.intReading(L"k", c.key);
+        Reading<float> f = settings_.floatReading(L"k", c.key, 7.5f);
+        Reading<bool> b = settings_.boolReading(L"k", c.key);
+        EXPECT_EQ(i.value, c.asInt);
+        EXPECT_EQ(i.state, c.intState);
+        EXPECT_EQ(i.value, settings_.getInt(L"k", c.key));
+        EXPECT_FLOAT_EQ(f.value, c.asFloat);
+        EXPECT_EQ(f.state, c.floatState);
+        EXPECT_FLOAT_EQ(f.value, settings_.getFloat(L"k", c.key, 7.5f));
+        EXPECT_EQ(b.value, c.asBool);
+        EXPECT_EQ(b.state, c.boolState);
+        EXPECT_EQ(b.value, settings_.getBool(L"k", c.key));
+    }
+}
+
 TEST_F(SettingsFixture, SectionNamesInFileOrder) {
     write("[log]\r\non=1\r\n[DEV.pen]\r\nalgorithm=forward_tail\r\n[device]\r\n[stroke]\r\n");
     EXPECT_EQ(settings_.getSectionNames(),

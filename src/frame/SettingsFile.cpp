@@ -17,27 +17,43 @@ std::wstring SettingsFile::getString(const std::wstring& section, const std::wst
 }
 
 int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& key) const {
-    std::wstring v = getString(section, key);
-    if (v.empty()) return 0;
-    wchar_t* end = nullptr;
-    errno = 0;
-    long long n = std::wcstoll(v.c_str(), &end, 10);
-    if (end == v.c_str()) return 0;
-    // Beyond 32 bits reads as no number at all.
-    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return 0;
-    return static_cast<int32_t>(n);
+    return intReading(section, key).value;
 }
 
 float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
-    return readFloat(getString(section, key), fallback);
+    return floatReading(section, key, fallback).value;
 }
 
 bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
+    return boolReading(section, key).value;
+}
+
+Reading<int32_t> SettingsFile::intReading(const std::wstring& section, const std::wstring& key) const {
     std::wstring v = getString(section, key);
-    if (v.empty()) return false;
+    if (v.empty()) return {0, ReadState::Empty};
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long n = std::wcstoll(v.c_str(), &end, 10);
+    if (end == v.c_str()) return {0, ReadState::NotANumber};
+    // Beyond 32 bits reads as no number at all.
+    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return {0, ReadState::OutOfRange};
+    return {static_cast<int32_t>(n), *end ? ReadState::TextAfter : ReadState::Read};
+}
+
+Reading<float> SettingsFile::floatReading(const std::wstring& section, const std::wstring& key,
+                                          float fallback) const {
+    return floatReadingOf(getString(section, key), fallback);
+}
+
+Reading<bool> SettingsFile::boolReading(const std::wstring& section, const std::wstring& key) const {
+    std::wstring v = getString(section, key);
+    if (v.empty()) return {false, ReadState::Empty};
     for (const wchar_t* yes : {L"yes", L"true", L"1", L"on"})
-        if (lstrcmpiW(v.c_str(), yes) == 0) return true;
-    return false;
+        if (lstrcmpiW(v.c_str(), yes) == 0) return {true, ReadState::Read};
+    // Any other text is false too; these words are meant so.
+    for (const wchar_t* no : {L"no", L"false", L"0", L"off"})
+        if (lstrcmpiW(v.c_str(), no) == 0) return {false, ReadState::Read};
+    return {false, ReadState::NotAWord};
 }
 
 std::vector<std::wstring> SettingsFile::getSectionNames() const {
