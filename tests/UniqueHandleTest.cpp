@@ -164,15 +164,22 @@ TYPED_TEST(EachKind, AFailedOpenOwnsNothing) {
 }
 
 // A writer that reports failures closes its file itself and learns whether
-// the close succeeded.
-TEST(UniqueStdioFile, ClosingNowTellsWhetherItWorked) {
+// everything it wrote got there.
+TEST(UniqueStdioFile, ClosingNowTellsWhetherTheWritesWorked) {
     StdioKind kind;
     UniqueStdioFile file(kind.make());
     ASSERT_TRUE(file);
+    EXPECT_GE(std::fputs("text", file.get()), 0);
     EXPECT_TRUE(closeStdioFile(file));
     EXPECT_FALSE(file);
     EXPECT_FALSE(kind.file.held());
     EXPECT_TRUE(closeStdioFile(file)) << "nothing held is nothing to fail";
+
+    UniqueStdioFile readOnly(_wfopen(kind.file.path().c_str(), L"rb"));
+    ASSERT_TRUE(readOnly);
+    std::fputs("more text", readOnly.get());
+    EXPECT_FALSE(closeStdioFile(readOnly)) << "a failed write goes unnoticed";
+    EXPECT_FALSE(readOnly);
 }
 
 // Both handles of a started process close with their owner; either can be

@@ -14,12 +14,15 @@ struct StdioFileTraits {
 };
 using UniqueStdioFile = UniqueResource<StdioFileTraits>;
 
-// Closes now and tells whether all that was written reached the file: a
-// writer that reports failures asks this rather than leave it to reset.
+// Closes now and tells whether all that was written reached the file, no
+// write having failed on the way: a writer that reports failures asks this
+// rather than leave the close to the owner.
 inline bool closeStdioFile(UniqueStdioFile& file) noexcept {
     LastErrorKeeper keep;
     std::FILE* f = file.release();
-    return !f || std::fclose(f) == 0;
+    if (!f) return true;
+    const bool good = !std::ferror(f);
+    return std::fclose(f) == 0 && good;
 }
 
 } // namespace WT

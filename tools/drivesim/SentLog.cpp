@@ -66,10 +66,9 @@ bool SentLog::close() {
     view_.reset();
     mapping_.reset();
     if (!file_) return true;
-    const bool good = std::ferror(file_.get()) == 0;
-    const bool closed = closeStdioFile(file_);
-    if (!good || !closed) std::fwprintf(stderr, L"cannot write %ls\n", path_.c_str());
-    return good && closed;
+    const bool written = closeStdioFile(file_);
+    if (!written) std::fwprintf(stderr, L"cannot write %ls\n", path_.c_str());
+    return written;
 }
 
 } // namespace WT

@@ -55,8 +55,7 @@ bool ProbeEvents::writeCsv(const std::wstring& path) const {
                      p.y, p.z, p.normalPressure, p.tangentPressure, p.azimuth, p.altitude, p.twist, p.pitch, p.roll,
                      p.yaw, static_cast<unsigned long long>(e.us));
     }
-    bool good = std::ferror(f) == 0;
-    return closeStdioFile(file) && good;
+    return closeStdioFile(file);
 }
 
 } // namespace WT
