@@ -1,7 +1,9 @@
+#include "frame/Globals.h"
 #include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
 #include "shared/LoopArray.h"
 #include "shared/SharedMapping.h"
+#include "support/Helper.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +64,19 @@ TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
     ring.clear();
     uint32_t r = 7, w = 7;
     EXPECT_FALSE(ring.counters(r, w));
+}
+
+// A process frozen while it holds the set-up guard (a crash on another of its
+// threads, held by a debugger) does not hold up programs that load the
+// library while the regions are set up.
+TEST(SharedMapping, LoadDoesNotWaitForAFrozenSetUpHolder) {
+    ASSERT_TRUE(ctxManager.mapped() && loopArray.mapped());
+    auto holder = WT::startHelper({L"hold-set-up"});
+    ASSERT_FALSE(holder->waitFor("holding").empty());
+    WT::ChildProcess loader(L"wtloader.exe", {L"use"});
+    // Each region waited for the guard's whole time-out before.
+    EXPECT_EQ(loader.waitFor("works", 5000), "works 12");
+    EXPECT_EQ(loader.wait(), 0u);
+    holder->writeLine("quit");
+    EXPECT_EQ(holder->wait(), 0u);
 }

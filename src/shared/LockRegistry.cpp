@@ -30,6 +30,9 @@ bool registerLock(LockWord* word) {
         if (!entry.word) {
             entry.word = word;
             entry.count = 1;
+            // Registered as a region is set up: an earlier process with our
+            // id may have left the word held, and may be idle for good.
+            WT::freeIfLeftUnderOwnId(word);
             return true;
         }
     }
