@@ -7,16 +7,13 @@ void* SharedMapping::open(const wchar_t* name, uint32_t size, bool* created) {
     DWORD error = GetLastError();
     handle_.reset(h);
     if (created) *created = error != ERROR_ALREADY_EXISTS;
-    view_ = MapViewOfFile(handle_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+    view_.reset(MapViewOfFile(handle_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
     if (!view_) handle_.reset();
-    return view_;
+    return view_.get();
 }
 
 void SharedMapping::close() {
-    if (view_) {
-        UnmapViewOfFile(view_);
-        view_ = nullptr;
-    }
+    view_.reset();
     handle_.reset();
 }
 

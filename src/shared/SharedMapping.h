@@ -18,11 +18,11 @@ public:
     void* open(const wchar_t* name, uint32_t size, bool* created = nullptr);
     void close();
 
-    void* view() const { return view_; }
+    void* view() const { return view_.get(); }
 
 private:
     WT::UniqueHandle handle_;
-    void* view_ = nullptr;
+    WT::UniqueMapView view_;
 };
 
 // Serialises the create-and-initialise of the regions across processes, so

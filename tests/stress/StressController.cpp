@@ -116,16 +116,15 @@ void start(int slot) {
                         std::to_wstring(rng());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    WT::UniqueProcessInformation info;
+    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, info.put())) {
         report("cannot start %ls", path.c_str());
         w.restartAt = GetTickCount64() + 500;
         return;
     }
-    CloseHandle(info.hThread);
-    w.process.reset(info.hProcess);
-    w.id = info.dwProcessId;
-    s.processId = info.dwProcessId;
+    w.process = info.takeProcess();
+    w.id = info.processId();
+    s.processId = info.processId();
     w.faultPending = false;
     w.commanded = false;
     w.faultCount = nullptr;
