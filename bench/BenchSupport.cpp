@@ -2,6 +2,7 @@
 
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -180,24 +181,22 @@ Worker::Worker(const std::wstring& arguments) {
     buffer.push_back(0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WT::UniqueProcessInformation pi;
+    if (!CreateProcessW(exe, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, pi.put())) {
         std::fprintf(stderr, "wtbench: cannot start a worker (error %lu)\n", GetLastError());
         std::exit(6);
     }
-    CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
+    process_ = pi.takeProcess();
 }
 
 Worker::~Worker() {
     if (!process_) return;
-    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
-    CloseHandle(process_);
+    if (WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(process_.get(), 1);
 }
 
-bool Worker::wait(DWORD ms) { return WaitForSingleObject(process_, ms) == WAIT_OBJECT_0; }
+bool Worker::wait(DWORD ms) { return WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
 
-void Worker::kill() { TerminateProcess(process_, 1); }
+void Worker::kill() { TerminateProcess(process_.get(), 1); }
 
 bool waitFlag(volatile LONG& flag, DWORD ms) {
     const ULONGLONG end = GetTickCount64() + ms;
@@ -239,17 +238,13 @@ std::wstring SettingsOverride::path() {
 
 SettingsOverride::SettingsOverride(const std::string& text) {
     CreateDirectoryW(L"C:\\Vorna Tablet", nullptr);
-    if (FILE* f = _wfopen(path().c_str(), L"rb")) {
+    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"rb")}) {
         hadFile_ = true;
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) saved_.append(buffer, n);
-        std::fclose(f);
+        while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) saved_.append(buffer, n);
     }
-    if (FILE* f = _wfopen(path().c_str(), L"wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"wb")}) std::fwrite(text.data(), 1, text.size(), f.get());
 }
 
 void SettingsOverride::restore() {
@@ -259,10 +254,7 @@ void SettingsOverride::restore() {
         DeleteFileW(path().c_str());
         return;
     }
-    if (FILE* f = _wfopen(path().c_str(), L"wb")) {
-        std::fwrite(saved_.data(), 1, saved_.size(), f);
-        std::fclose(f);
-    }
+    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"wb")}) std::fwrite(saved_.data(), 1, saved_.size(), f.get());
 }
 
 SettingsOverride::~SettingsOverride() { restore(); }

@@ -2,6 +2,7 @@
 // statistics, the worker processes and the control block they share.
 #pragma once
 
+#include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
@@ -108,7 +109,7 @@ public:
     void kill();
 
 private:
-    HANDLE process_ = nullptr;
+    WT::UniqueHandle process_;
 };
 
 // Waits until `flag` is nonzero; false after `ms`.

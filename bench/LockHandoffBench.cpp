@@ -2,19 +2,21 @@
 // process lets go, by how long it had to wait.
 #include "BenchSupport.h"
 
+#include "frame/UniqueHandle.h"
+
 namespace bench {
 
 std::vector<Row> benchLockHandoff(Library&) {
     note("lock hand-off: ring lock released by this process, taken by a waiting one");
     std::vector<Row> rows;
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"QXRoundArray_WINTAB32");
-    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"QXRoundArray_WINTAB32"));
+    WT::UniqueMapView view(mapping ? MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
     if (!view) {
         note("lock hand-off: cannot map the ring");
         return rows;
     }
     // The library's lock word: 0 when free, else the holder's process id.
-    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view) + 32408);
+    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view.get()) + 32408);
     const LONG me = static_cast<LONG>(GetCurrentProcessId());
     resetControl();
     Control& c = control();
@@ -48,8 +50,6 @@ std::vector<Row> benchLockHandoff(Library&) {
     }
     c.quit = 1;
     waiter.wait(10000);
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
     note("lock hand-off: from the holder's release to the waiter's return from WTPacketsPeek(0, 0, NULL), "
          "which takes only the ring lock");
     return rows;

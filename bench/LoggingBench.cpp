@@ -2,6 +2,8 @@
 // into a file, against one with the log off.
 #include "BenchSupport.h"
 
+#include "frame/UniqueHandle.h"
+
 #include <memory>
 
 namespace bench {
@@ -15,14 +17,13 @@ unsigned long long takeLogFiles(int& files) {
     unsigned long long total = 0;
     files = 0;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"C:\\Vorna Tablet\\bench_log_*", &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
+    WT::UniqueFindHandle search(FindFirstFileW(L"C:\\Vorna Tablet\\bench_log_*", &found));
+    if (!search) return 0;
     do {
         ++files;
         total += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         DeleteFileW((std::wstring(L"C:\\Vorna Tablet\\") + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
     return total;
 }
 

@@ -6,6 +6,7 @@
 #include "ContextOwners.h"
 #include "contexts/AnsiContext.h"
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
@@ -70,7 +71,8 @@ HCTX hctx(uint32_t handle) { return reinterpret_cast<HCTX>(static_cast<uintptr_t
 } // namespace
 
 TEST(BadInput, EveryExportAnswersAsDocumentedAndLeavesTheSharedStateAlone) {
-    HMODULE dll = LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str());
+    UniqueModule library(LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str()));
+    const HMODULE dll = library.get();
     ASSERT_NE(dll, nullptr);
     ASSERT_NE(GetProcAddress(dll, "qx_wintab_Init"), nullptr) << "not our library";
 
@@ -331,5 +333,4 @@ TEST(BadInput, EveryExportAnswersAsDocumentedAndLeavesTheSharedStateAlone) {
         }
     }
     WTClose(own);
-    FreeLibrary(dll);
 }

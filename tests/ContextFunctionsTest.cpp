@@ -6,6 +6,8 @@
 #include "contexts/MessageFilter.h"
 #include "delivery/ActivityTick.h"
 #include "frame/Globals.h"
+#include "frame/ScopeExit.h"
+#include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"
 #include "support/TestWindow.h"
 
@@ -56,12 +58,6 @@ BOOL WINAPI recordFilterCall(HWND window, UINT message, DWORD action, PCHANGEFIL
     filterCalls.push_back({window, message, action});
     return TRUE;
 }
-
-struct RecordedFilter {
-    WT::MessageFilterCall saved = WT::changeMessageFilter;
-    RecordedFilter() { WT::changeMessageFilter = recordFilterCall; }
-    ~RecordedFilter() { WT::changeMessageFilter = saved; }
-};
 
 std::vector<FilterCall> contextMessages(HWND window, UINT msgBase) {
     std::vector<FilterCall> calls;
@@ -238,7 +234,8 @@ TEST(ContextFunctions, BadArgumentsFailWithoutSideEffects) {
 // The library's own export table: every context and manager call by name and
 // by its standard ordinal, and the calls this driver does not offer.
 TEST(ContextFunctions, ExportsAndTheCallsNotOffered) {
-    HMODULE dll = LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str());
+    WT::UniqueModule library(LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str()));
+    const HMODULE dll = library.get();
     ASSERT_NE(dll, nullptr);
     ASSERT_NE(GetProcAddress(dll, "qx_wintab_Init"), nullptr) << "not our library";
     struct Export {
@@ -285,7 +282,6 @@ TEST(ContextFunctions, ExportsAndTheCallsNotOffered) {
     SetLastError(0);
     EXPECT_FALSE(WTSave(hctx(2), buffer));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    FreeLibrary(dll);
 }
 
 // A program run as administrator hears a driver that runs without elevation
@@ -297,7 +293,9 @@ TEST(ContextFunctions, OpenAndSetLetTheContextsMessagesThroughToItsWindowOnly) {
     WT::ContextOwner other;
     const WT::OpenedContext foreign = other.open("foreign");
     ASSERT_NE(foreign.handle, 0u);
-    RecordedFilter filter;
+    const WT::MessageFilterCall systemFilter = WT::changeMessageFilter;
+    WT::changeMessageFilter = recordFilterCall;
+    const auto restoreFilter = WT::scopeExit([systemFilter] { WT::changeMessageFilter = systemFilter; });
     auto wide = [](UINT msgBase) {
         LOGCONTEXTW c = sampleContext();
         c.lcMsgBase = msgBase;

@@ -2,6 +2,8 @@
 // the library frees the locks the crashing process holds, then hands the
 // crash on to the reporter, or to the system's handling when there is none.
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
+#include "frame/UniqueStdioFile.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +24,12 @@ const wchar_t* const crashDebuggerKey = L"Software\\Microsoft\\Windows NT\\Curre
 class CrashHandler : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, crashDebuggerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_),
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, crashDebuggerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key_.put()),
                   ERROR_SUCCESS);
         wchar_t value[1024] = {};
         DWORD size = sizeof value - sizeof(wchar_t);
-        hadDebugger_ = RegQueryValueExW(key_, L"Debugger", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
-                       ERROR_SUCCESS;
+        hadDebugger_ = RegQueryValueExW(key_.get(), L"Debugger", nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                        &size) == ERROR_SUCCESS;
         savedDebugger_ = value;
         const std::wstring standIn = L"\"" + besideTestProgram(L"crashhost.exe") + L"\" debugger %ld %ld";
         setDebugger(standIn);
@@ -38,8 +40,8 @@ protected:
         if (hadDebugger_)
             setDebugger(savedDebugger_);
         else
-            RegDeleteValueW(key_, L"Debugger");
-        RegCloseKey(key_);
+            RegDeleteValueW(key_.get(), L"Debugger");
+        key_.reset();
         DeleteFileW(note().c_str());
     }
 
@@ -47,21 +49,20 @@ protected:
 
     // The process id the stand-in debugger noted, 0 when it did not run.
     static unsigned long debuggedProcess() {
-        FILE* f = _wfopen(note().c_str(), L"r");
+        UniqueStdioFile f(_wfopen(note().c_str(), L"r"));
         if (!f) return 0;
         unsigned long id = 0;
-        if (std::fscanf(f, "%lu", &id) != 1) id = 0;
-        std::fclose(f);
+        if (std::fscanf(f.get(), "%lu", &id) != 1) id = 0;
         return id;
     }
 
 private:
     void setDebugger(const std::wstring& command) {
-        RegSetValueExW(key_, L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+        RegSetValueExW(key_.get(), L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     }
 
-    HKEY key_ = nullptr;
+    UniqueRegKey key_;
     bool hadDebugger_ = false;
     std::wstring savedDebugger_;
 };

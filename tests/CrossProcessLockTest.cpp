@@ -2,40 +2,21 @@
 #include "shared/LockRegistry.h"
 #include "support/Helper.h"
 #include "support/TestRegion.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace WT;
 
 namespace {
 
-uint64_t fileTimeNow() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
-unsigned long idIn(const std::string& line) { return std::stoul(line.substr(line.find(' ') + 1)); }
+unsigned long idIn(const std::string& line) { return line.empty() ? 0 : std::stoul(line.substr(line.find(' ') + 1)); }
 
 } // namespace
-
-TEST(CrossProcessLock, CounterIncrementedByFourProcessesIsExact) {
-    TestRegion region;
-    ASSERT_TRUE(region.mapped());
-    region->counter = 0;
-    std::vector<std::unique_ptr<ChildProcess>> workers;
-    for (int i = 0; i < 4; ++i) workers.push_back(startHelper({L"count", L"3000"}));
-    for (auto& w : workers) {
-        ASSERT_TRUE(w->started());
-        EXPECT_EQ(w->waitFor("done", 60000), "done 3000");
-        EXPECT_EQ(w->wait(), 0u);
-    }
-    EXPECT_EQ(region->counter, 12000u);
-    EXPECT_EQ(region->lock, 0u);
-}
 
 // A process that crashes while holding a lock frees it through its filter;
 // for the library's own locks too.
@@ -76,7 +57,7 @@ TEST(CrossProcessLock, WaiterKeepsWaitingForALiveHolder) {
     ASSERT_FALSE(line.empty());
     DWORD holder = idIn(line);
     // A live holder is never taken over, however long it holds.
-    EXPECT_FALSE(lockHolderIsGone(holder, fileTimeNow()));
+    EXPECT_FALSE(lockHolderIsGone(holder));
     Sleep(300);
     EXPECT_EQ(*region.lock(), holder);
     child->writeLine("quit");
@@ -87,22 +68,135 @@ TEST(CrossProcessLock, WaiterKeepsWaitingForALiveHolder) {
     EXPECT_EQ(child->waitFor("released"), "released");
 }
 
-TEST(CrossProcessLock, LivenessSeesThroughReusedAndEndedIds) {
-    // Our own process is alive.
-    EXPECT_FALSE(lockHolderIsGone(GetCurrentProcessId(), fileTimeNow()));
-    // A process that started after the word was seen holding its id is not
-    // the holder: the id was reused.
-    uint64_t seen = fileTimeNow();
-    Sleep(20);
-    auto child = startHelper({L"hold"});
-    std::string line = child->waitFor("holding");
-    ASSERT_FALSE(line.empty());
-    DWORD id = idIn(line);
-    EXPECT_TRUE(lockHolderIsGone(id, seen));
-    EXPECT_FALSE(lockHolderIsGone(id, fileTimeNow()));
+// Ids are reused: the process named in a word holds it only if it is one of
+// ours; one that never loaded the library cannot have taken it.
+TEST(CrossProcessLock, HolderIsJudgedByWhetherItLoadedTheLibrary) {
+    EXPECT_FALSE(lockHolderIsGone(GetCurrentProcessId()));
+    ChildProcess child(L"wtloader.exe", {L"stay"});
+    const DWORD id = idIn(child.waitFor("pid"));
+    ASSERT_EQ(id, child.id());
+    EXPECT_TRUE(lockHolderIsGone(id));
+    child.writeLine("load");
+    ASSERT_EQ(child.waitFor("loaded"), "loaded");
+    EXPECT_FALSE(lockHolderIsGone(id));
+    child.writeLine("unload");
+    ASSERT_EQ(child.waitFor("unloaded"), "unloaded");
+    EXPECT_TRUE(lockHolderIsGone(id));
     // An ended process is gone, even though its exit code may be 259.
-    child->terminate(STILL_ACTIVE);
-    EXPECT_TRUE(lockHolderIsGone(id, fileTimeNow()));
+    auto helper = startHelper({L"hold"});
+    const DWORD helperId = idIn(helper->waitFor("holding"));
+    ASSERT_NE(helperId, 0u);
+    EXPECT_FALSE(lockHolderIsGone(helperId));
+    helper->terminate(STILL_ACTIVE);
+    EXPECT_TRUE(lockHolderIsGone(helperId));
+}
+
+// The holder was terminated and its id went to a process without the
+// library before anyone looked: the word names a live process.
+TEST(CrossProcessLock, WordNamingALiveProcessWithoutTheLibraryIsTakenOver) {
+    TestRegion region;
+    ChildProcess child(L"wtloader.exe", {L"stay"});
+    const DWORD id = idIn(child.waitFor("pid"));
+    ASSERT_EQ(id, child.id());
+    *region.lock() = id;
+    const ULONGLONG start = GetTickCount64();
+    bool recovered = false;
+    {
+        Watchdog watchdog([&] { child.writeLine("quit"); });
+        recovered = acquireLock(region.lock());
+    }
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_TRUE(recovered);
+    EXPECT_EQ(*region.lock(), GetCurrentProcessId());
+    releaseLock(region.lock());
+    EXPECT_LT(took, 1000u);
+    child.writeLine("quit");
+    EXPECT_EQ(child.wait(), 0u);
+}
+
+// The id went to a process that loads the library: it frees the library's
+// words left under its id as it sets the regions up, even if it never takes
+// those locks.
+TEST(CrossProcessLock, ProcessGivenAHoldersIdFreesItsWordsAsItLoads) {
+    ChildProcess child(L"wtloader.exe", {L"stay"});
+    const DWORD id = idIn(child.waitFor("pid"));
+    ASSERT_EQ(id, child.id());
+    LockWord* words[] = {ctxManager.tableLock(), loopArray.ringLock()};
+    for (LockWord* word : words) *word = id;
+    child.writeLine("load");
+    EXPECT_EQ(child.waitFor("loaded"), "loaded");
+    for (LockWord* word : words) EXPECT_EQ(*word, 0u);
+    child.writeLine("quit");
+    EXPECT_EQ(child.wait(), 0u);
+    for (LockWord* word : words) LockGuard taken(word);
+}
+
+// A word holding our own id while no thread of ours holds the lock is taken
+// over at once; while one of our threads holds it, the others wait.
+TEST(CrossProcessLock, WordHoldingOwnIdIsTakenOverOnlyWhenNoThreadOfOursHoldsIt) {
+    TestRegion region;
+    *region.lock() = GetCurrentProcessId();
+    const ULONGLONG start = GetTickCount64();
+    {
+        Watchdog watchdog([&] { *region.lock() = 0; });
+        EXPECT_TRUE(acquireLock(region.lock()));
+    }
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+    releaseLock(region.lock());
+    EXPECT_EQ(*region.lock(), 0u);
+
+    volatile LONG holding = 0, released = 0;
+    std::thread holder([&] {
+        EXPECT_FALSE(acquireLock(region.lock()));
+        InterlockedExchange(&holding, 1);
+        Sleep(300);
+        InterlockedExchange(&released, 1);
+        releaseLock(region.lock());
+    });
+    while (!holding) Sleep(1);
+    EXPECT_FALSE(acquireLock(region.lock()));
+    EXPECT_EQ(released, 1);
+    releaseLock(region.lock());
+    holder.join();
+}
+
+// Processes, and threads of one process with other processes, share the
+// lock: no lost update.
+TEST(CrossProcessLock, CounterIncrementedByProcessesAndThreadsIsExact) {
+    struct Case {
+        const char* what;
+        int processes, threads;
+    } cases[] = {{"four processes", 4, 0}, {"three threads of ours and two processes", 2, 3}};
+    constexpr int perWorker = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRegion region;
+        ASSERT_TRUE(region.mapped());
+        region->counter = 0;
+        std::vector<std::unique_ptr<ChildProcess>> workers;
+        for (int i = 0; i < c.processes; ++i) workers.push_back(startHelper({L"count", std::to_wstring(perWorker)}));
+        std::vector<std::thread> threads;
+        volatile LONG go = 0;
+        for (int i = 0; i < c.threads; ++i)
+            threads.emplace_back([&] {
+                while (!go) SwitchToThread();
+                for (int n = 0; n < perWorker; ++n) {
+                    LockGuard lock(region.lock());
+                    const uint32_t value = region->counter;
+                    if (n % 4 == 0) SwitchToThread(); // widen the window a lost update would need
+                    region->counter = value + 1;
+                }
+            });
+        InterlockedExchange(&go, 1);
+        for (auto& t : threads) t.join();
+        for (auto& w : workers) {
+            ASSERT_TRUE(w->started());
+            EXPECT_EQ(w->waitFor("done", 60000), "done " + std::to_string(perWorker));
+            EXPECT_EQ(w->wait(), 0u);
+        }
+        EXPECT_EQ(region->counter, static_cast<uint32_t>((c.processes + c.threads) * perWorker));
+        EXPECT_EQ(region->lock, 0u);
+    }
 }
 
 TEST(LockRegistry, SameWordTwiceIsOneEntryWithCountTwo) {

@@ -57,8 +57,8 @@ public:
     std::wstring folder() const { return path().substr(0, path().find_last_of(L'\\') + 1); }
     void writeBeside(const std::wstring& name, const std::string& content) {
         extraFiles_.push_back(folder() + name);
-        UniqueHandle file(CreateFileW(longForm(extraFiles_.back()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFileHandle file(CreateFileW(longForm(extraFiles_.back()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (file) WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
     }
@@ -85,26 +85,25 @@ std::wstring pathOfLength(size_t length, const std::wstring& top, const std::wst
 // Runs a program at a full path and returns its output, up to its end.
 std::string runAt(const std::wstring& path, const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
-    UniqueHandle output(readEnd), childOutput(writeEnd);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    UniqueHandle output, childOutput;
+    if (!CreatePipe(output.put(), childOutput.put(), &inherit, 0)) return {};
+    SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
     std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = childOutput.get();
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    UniqueProcessInformation child;
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        child.put()))
         return {};
-    UniqueHandle process(info.hProcess), thread(info.hThread);
     childOutput.reset();
     std::string text;
     char buffer[512];
     DWORD got = 0;
     while (ReadFile(output.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    WaitForSingleObject(process.get(), 10000);
+    WaitForSingleObject(child.process(), 10000);
     return text;
 }
 

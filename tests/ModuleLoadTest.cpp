@@ -1,3 +1,4 @@
+#include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"
 #include "support/DriverFolder.h"
 
@@ -76,11 +77,10 @@ const char* const fullSettings =
 
 void removeLoaderLogs() {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"C:\\Vorna Tablet\\wtload_*", &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    WT::UniqueFindHandle search(FindFirstFileW(L"C:\\Vorna Tablet\\wtload_*", &found));
+    if (!search) return;
     do DeleteFileW(driverFolderFile(found.cFileName).c_str());
-    while (FindNextFileW(search, &found));
-    FindClose(search);
+    while (FindNextFileW(search.get(), &found));
 }
 
 class ModuleLoadFiles : public ::testing::Test {
@@ -95,13 +95,14 @@ protected:
 // filter back, so no filter points into unloaded code.
 TEST(ModuleLoad, UnloadRestoresTheHostsCrashFilter) {
     LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(hostFilter);
-    HMODULE dll = LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str());
+    WT::UniqueModule library(LoadLibraryW(WT::besideTestProgram(L"wintab32.dll").c_str()));
+    const HMODULE dll = library.get();
     ASSERT_NE(dll, nullptr);
     ASSERT_NE(GetProcAddress(dll, "qx_wintab_Init"), nullptr) << "not our library";
     LPTOP_LEVEL_EXCEPTION_FILTER whileLoaded = SetUnhandledExceptionFilter(hostFilter);
     SetUnhandledExceptionFilter(whileLoaded);
     EXPECT_NE(whileLoaded, hostFilter);
-    FreeLibrary(dll);
+    library.reset();
     EXPECT_EQ(SetUnhandledExceptionFilter(before), hostFilter);
 }
 

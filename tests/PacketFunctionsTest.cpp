@@ -2,6 +2,7 @@
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
@@ -332,7 +333,8 @@ TEST_F(PacketFunctions, BadInputGivesTheDocumentedAnswers) {
 }
 
 TEST(PacketExports, EachFunctionIsExportedUnderItsNameAndOrdinal) {
-    HMODULE dll = LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str());
+    UniqueModule library(LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str()));
+    const HMODULE dll = library.get();
     ASSERT_NE(dll, nullptr);
     struct Export {
         const char* name;
@@ -345,5 +347,4 @@ TEST(PacketExports, EachFunctionIsExportedUnderItsNameAndOrdinal) {
         EXPECT_NE(byName, nullptr) << e.name;
         EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal)), byName) << e.name;
     }
-    FreeLibrary(dll);
 }

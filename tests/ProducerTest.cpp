@@ -1,4 +1,5 @@
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
 #include "support/Helper.h"
@@ -101,10 +102,10 @@ struct Driver {
 // The driver interface of the built DLL, loaded into this process, which
 // then acts as the driver process.
 struct BuiltDriver {
-    HMODULE dll = LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str());
+    UniqueModule dll{LoadLibraryW(besideTestProgram(L"wintab32.dll").c_str())};
     template <class F>
     F get(const char* name) const {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(dll ? GetProcAddress(dll, name) : nullptr));
+        return reinterpret_cast<F>(reinterpret_cast<void*>(dll ? GetProcAddress(dll.get(), name) : nullptr));
     }
     BOOL(WINAPI* init)(const TabletInfo*, const void*) = get<decltype(init)>("qx_wintab_Init");
     void(WINAPI* uninit)() = get<decltype(uninit)>("qx_wintab_Uninit");
@@ -118,9 +119,6 @@ struct BuiltDriver {
     BuiltDriver() {
         describedBefore();
         setCursor(1);
-    }
-    ~BuiltDriver() {
-        if (dll) FreeLibrary(dll);
     }
     BuiltDriver(const BuiltDriver&) = delete;
     BuiltDriver& operator=(const BuiltDriver&) = delete;

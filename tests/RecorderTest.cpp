@@ -1,4 +1,5 @@
 #include "frame/Paths.h"
+#include "frame/ScopeExit.h"
 #include "stroke/StrokeStage.h"
 #include "support/StrokeFixtures.h"
 
@@ -199,34 +200,12 @@ TEST(Recorder, WritesIntoTheDriverFolderWithTheLocalTime) {
         << text;
 }
 
-namespace {
-
-// Moves the driver folder aside for the lifetime of the object.
-class DriverFolderAside {
-public:
-    DriverFolderAside() : folder_(trimmedFolder()), aside_(folder_ + L".aside") {
-        moved_ = MoveFileW(folder_.c_str(), aside_.c_str()) != 0;
-    }
-    ~DriverFolderAside() {
-        if (moved_) MoveFileW(aside_.c_str(), folder_.c_str());
-    }
-    bool moved() const { return moved_; }
-
-private:
-    static std::wstring trimmedFolder() {
-        std::wstring folder = settingsFolderPath(L"");
-        folder.pop_back();  // the trailing backslash
-        return folder;
-    }
-    std::wstring folder_, aside_;
-    bool moved_ = false;
-};
-
-} // namespace
-
 TEST(Recorder, MissingDriverFolderNeverFailsAPut) {
-    DriverFolderAside aside;
-    if (!aside.moved()) GTEST_SKIP() << "no driver folder to move aside";
+    std::wstring folder = settingsFolderPath(L"");
+    folder.pop_back();  // the trailing backslash
+    const std::wstring aside = folder + L".aside";
+    if (!MoveFileW(folder.c_str(), aside.c_str())) GTEST_SKIP() << "no driver folder to move aside";
+    const auto putBack = scopeExit([&] { MoveFileW(aside.c_str(), folder.c_str()); });
     StrokeStage stage;
     stage.setRecording(true, true);
     RecordingPutter producer;

@@ -242,7 +242,7 @@ TEST(Paths, OversizedFilesAreDiscardedAboveTenMiB) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         {
-            UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
             ASSERT_TRUE(file);
             LARGE_INTEGER size;
             size.QuadPart = c.size;

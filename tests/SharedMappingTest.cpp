@@ -1,6 +1,9 @@
+#include "frame/Globals.h"
 #include "contexts/CtxManager.h"
+#include "frame/UniqueHandle.h"
 #include "shared/LoopArray.h"
 #include "shared/SharedMapping.h"
+#include "support/Helper.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +36,20 @@ TEST(SharedMapping, SecondOpenOfOneObjectReturnsNullAndKeepsTheView) {
 
 TEST(SharedMapping, FailureLeavesCreatedUntouchedAndNoView) {
     // A name held by another kind of object cannot become a mapping.
-    HANDLE squatter = CreateMutexW(nullptr, FALSE, L"WTTest_Squatted");
-    ASSERT_NE(squatter, nullptr);
+    WT::UniqueHandle squatter(CreateMutexW(nullptr, FALSE, L"WTTest_Squatted"));
+    ASSERT_TRUE(squatter);
     SharedMapping mapping;
     bool created = false;
     EXPECT_EQ(mapping.open(L"WTTest_Squatted", 64, &created), nullptr);
     EXPECT_FALSE(created);
     EXPECT_EQ(mapping.view(), nullptr);
-    CloseHandle(squatter);
 }
 
 // A region that cannot be mapped: the library still works and every
 // operation on that region reports failure.
 TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
-    HANDLE a = CreateMutexW(nullptr, FALSE, L"WTTest_SquatTable");
-    HANDLE b = CreateMutexW(nullptr, FALSE, L"WTTest_SquatRing");
+    WT::UniqueHandle a(CreateMutexW(nullptr, FALSE, L"WTTest_SquatTable"));
+    WT::UniqueHandle b(CreateMutexW(nullptr, FALSE, L"WTTest_SquatRing"));
     CtxManager table(L"WTTest_SquatTable");
     LoopArray ring(L"WTTest_SquatRing");
     EXPECT_FALSE(table.mapped());
@@ -62,6 +64,19 @@ TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
     ring.clear();
     uint32_t r = 7, w = 7;
     EXPECT_FALSE(ring.counters(r, w));
-    CloseHandle(a);
-    CloseHandle(b);
+}
+
+// A process frozen while it holds the set-up guard (a crash on another of its
+// threads, held by a debugger) does not hold up programs that load the
+// library while the regions are set up.
+TEST(SharedMapping, LoadDoesNotWaitForAFrozenSetUpHolder) {
+    ASSERT_TRUE(ctxManager.mapped() && loopArray.mapped());
+    auto holder = WT::startHelper({L"hold-set-up"});
+    ASSERT_FALSE(holder->waitFor("holding").empty());
+    WT::ChildProcess loader(L"wtloader.exe", {L"use"});
+    // Each region waited for the guard's whole time-out before.
+    EXPECT_EQ(loader.waitFor("works", 5000), "works 12");
+    EXPECT_EQ(loader.wait(), 0u);
+    holder->writeLine("quit");
+    EXPECT_EQ(holder->wait(), 0u);
 }

@@ -6,6 +6,7 @@
 #include "frame/Globals.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+extern "C" {
+BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
+void WINAPI qx_wintab_Uninit();
+int WINAPI qx_wintab_Put(const PenReport*);
+}
 
 using namespace WT;
 
@@ -94,6 +101,41 @@ TEST(StressRecovery, NoPacketForARecordClosedMeanwhile) {
     loopArray.counters(readAfter, writeAfter);
     EXPECT_EQ(readAfter, readCounter);
     EXPECT_EQ(writeAfter, writeCounter);
+}
+
+// A process that reads no messages any more (one that crashed and is held by
+// a debugger, or a hung one) holds up nobody: a context opened on its window
+// reads the title without asking it, and the driver's reports for that
+// context return.
+TEST(StressRecovery, NothingWaitsForAProcessThatReadsNoMessages) {
+    auto frozen = startHelper({L"window", L"Krita (not responding)"});
+    unsigned long value = 0;
+    int foreground = 0;
+    ASSERT_EQ(std::sscanf(frozen->waitFor("window").c_str(), "window %lu %d", &value, &foreground), 2);
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    // Its window ends when it quits, and whatever was sent to it fails.
+    Watchdog watchdog([&] { frozen->writeLine("quit"); });
+    LOGCONTEXTW c = plainContext();
+    HCTX context = WTOpenW(window, &c, TRUE);
+    ASSERT_TRUE(context);
+    ContextRecord* record = ctxManager.getContext(handleOf(context));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->realCursor, 0u);
+    TabletInfo info{};
+    info.maxX = info.maxY = 10000;
+    info.maxPressure = 1023;
+    unsigned char cursorState[64] = {1};
+    ASSERT_TRUE(qx_wintab_Init(&info, cursorState));
+    PenReport report{};
+    report.pressure = 100;
+    for (int i = 0; i < 3; ++i) {
+        report.x = 100u * i;
+        // Packets for the window in front; none when the window could not come to the front.
+        EXPECT_EQ(qx_wintab_Put(&report), foreground ? 2 : 0);
+    }
+    qx_wintab_Uninit();
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_TRUE(WTClose(context));
 }
 
 // The short run of the stress program (the README names the long one).

@@ -37,14 +37,14 @@ std::map<WORD, std::string> exportTable(HMODULE module) {
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring path = argc > 1 ? argv[1] : WT::defaultLibrary();
-    HMODULE module = LoadLibraryW(path.c_str());
+    WT::UniqueModule owner(LoadLibraryW(path.c_str()));
+    const HMODULE module = owner.get();
     if (!module) {
         std::fwprintf(stderr, L"cannot load %ls (error %lu)\n", path.c_str(), GetLastError());
         return 2;
     }
     if (!GetProcAddress(module, "qx_wintab_Init")) {
         std::fwprintf(stderr, L"%ls is not this driver's library: no qx_wintab_Init\n", path.c_str());
-        FreeLibrary(module);
         return 3;
     }
     wchar_t loaded[MAX_PATH] = {};
@@ -53,6 +53,5 @@ int wmain(int argc, wchar_t** argv) {
     auto table = exportTable(module);
     for (const auto& [ordinal, name] : table) std::printf("%5u %s\n", ordinal, name.c_str());
     std::printf("%u exports\n", static_cast<unsigned>(table.size()));
-    FreeLibrary(module);
     return 0;
 }

@@ -7,10 +7,20 @@
 
 #include <cstring>
 
+namespace {
+
+// The creator numbers the records last.
+bool tableIsSetUp(const void* view) {
+    const auto* region = static_cast<const ContextRegion*>(view);
+    return region->lastHandle != 0 && region->table[contextTableSize - 1].slotIndex == contextTableSize - 1;
+}
+
+} // namespace
+
 CtxManager::CtxManager(const wchar_t* regionName) {
     bool created = false;
     {
-        RegionSetUpGuard setUp;
+        RegionSetUpGuard setUp(regionName, contextRegionSize, tableIsSetUp);
         region_ = static_cast<ContextRegion*>(mapping_.open(regionName, contextRegionSize, &created));
         if (!region_) return;
         registerLock(&region_->tableLock);

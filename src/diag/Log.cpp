@@ -1,5 +1,6 @@
 #include "diag/Log.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 
 #include <windows.h>
@@ -9,10 +10,7 @@
 
 Log::Log() { lock_.init(); }
 
-Log::~Log() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
+Log::~Log() = default;
 
 std::wstring Log::fileName() {
     std::wstring exe = processFileName();
@@ -29,13 +27,13 @@ std::wstring Log::fileName() {
 bool Log::openFile() {
     if (file_) return true;
     std::wstring name = fileName();
-    file_ = _wfopen(name.c_str(), L"a+");
+    file_.reset(_wfopen(name.c_str(), L"a+"));
     DWORD error = GetLastError();
     wchar_t text[600];
     wsprintfW(text, L"\n\ttime:%08x, thread:%08x:  Log::openFile(), fileNmae: %s, errno_t: %u\n\n",
               GetTickCount(), GetCurrentThreadId(), name.c_str(), error);
     OutputDebugStringW(text);
-    return file_ != nullptr;
+    return static_cast<bool>(file_);
 }
 
 namespace {
@@ -81,11 +79,12 @@ void put(FILE* file, const char* line) { std::fputs(line, file); }
 
 template <class Char, size_t N>
 void Log::writeLine(Char (&line)[N], const Char* text) {
+    WT::LastErrorKeeper keepLastError;
     WT::CriticalSection::Guard guard(lock_);
     composeLine(line, text);
     if (!file_ && !openFile()) return;
-    put(file_, line);
-    std::fflush(file_);
+    put(file_.get(), line);
+    std::fflush(file_.get());
 }
 
 // wvsprintf never writes more than 1024 units, so each text buffer is

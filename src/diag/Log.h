@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/CriticalSection.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
 #include <string>
@@ -33,7 +34,7 @@ private:
     void writeLine(Char (&line)[N], const Char* text);
 
     bool on_ = false;
-    FILE* file_ = nullptr;
+    WT::UniqueStdioFile file_;
     wchar_t line_[1024] = {};
     WT::CriticalSection lock_;
 };

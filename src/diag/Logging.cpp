@@ -1,6 +1,7 @@
 // The one file that includes the logger library.
 #include "diag/LogCalls.h"
 #include "frame/Globals.h"
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
@@ -63,6 +64,7 @@ bool logFolderExists(const std::string& path) {
 
 void logAt(int level, const char* format, ...) {
     if (!logOn) return;
+    WT::LastErrorKeeper keepLastError;
     char text[2048];
     std::memset(text, 0, sizeof text);
     va_list args;

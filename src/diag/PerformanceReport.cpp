@@ -1,7 +1,9 @@
 #include "diag/PerformanceCounter.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
 
@@ -25,11 +27,11 @@ std::string PerformanceCounter::reportText(uint32_t processId, const std::string
 
 void PerformanceCounter::dump(uint32_t processId) {
     if (!on || records_.empty()) return;
+    WT::LastErrorKeeper keepLastError;
     std::wstring path = settingsFolderPath(L"performance.log");
     discardOversizedFile(path);
-    FILE* file = _wfopen(path.c_str(), L"a+");
+    WT::UniqueStdioFile file(_wfopen(path.c_str(), L"a+"));
     if (!file) return;
     std::string text = reportText(processId, toNarrow(localTimeText()), toNarrow(processFileName()));
-    std::fputs(text.c_str(), file);
-    std::fclose(file);
+    std::fputs(text.c_str(), file.get());
 }

@@ -2,14 +2,13 @@
 // the ring registers its lock after the table's.
 #include "frame/Globals.h"
 
+#include "frame/ScopeExit.h"
 #include "shared/LockRegistry.h"
 
 namespace {
 // Constructed first and destroyed last: once no region holds a lock any more,
 // the crash filter that the first lock installed is taken out again.
-struct CrashFilterRestorer {
-    ~CrashFilterRestorer() { restoreCrashFilter(); }
-} crashFilterRestorer;
+const auto crashFilterRestorer = WT::scopeExit(restoreCrashFilter);
 } // namespace
 
 // Before the first lock operation: other processes ask for it to tell whether

@@ -2,6 +2,8 @@
 // __emutls_get_address wrapped (see the DLL's link options).
 #include "frame/ThreadRuntime.h"
 
+#include "frame/LastErrorKeeper.h"
+
 #include <pthread.h>
 
 // Entry points of the threads run-time that are not in its header: the record
@@ -68,7 +70,7 @@ extern "C" void* __wrap___emutls_get_address(void* object) {
 
 void releaseThreadRuntime(HINSTANCE instance) {
     if (!threadLocalDataUsed) return; // no record was made: asking would make one
-    DWORD lastError = GetLastError();
+    WT::LastErrorKeeper keepLastError;
     void* record = __pth_gpointer_locked(pthread_self());
     DWORD slot = record ? slotHolding(record) : TLS_OUT_OF_INDEXES;
     if (slot != TLS_OUT_OF_INDEXES && __xl_f) {
@@ -78,5 +80,4 @@ void releaseThreadRuntime(HINSTANCE instance) {
         __xl_f(instance, DLL_THREAD_DETACH, nullptr);
         if (TlsGetValue(slot) == nullptr) TlsFree(slot);
     }
-    SetLastError(lastError);
 }

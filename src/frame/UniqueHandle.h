@@ -1,34 +1,104 @@
-// Owns a kernel handle; closes it once.
+// Owners of the system's handles. Which value means "none" depends on who
+// handed the handle out, so the kinds are kept apart: CreateFile and
+// FindFirstFile fail with INVALID_HANDLE_VALUE, everything else with null,
+// and for a process handle INVALID_HANDLE_VALUE is the current process.
 #pragma once
+
+#include "frame/UniqueResource.h"
 
 #include <windows.h>
 #include <utility>
 
 namespace WT {
 
-class UniqueHandle {
+// Events, mutexes, mappings, processes, threads, pipes: invalid when null.
+struct KernelHandleTraits {
+    using Value = HANDLE;
+    static HANDLE invalid() noexcept { return nullptr; }
+    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
+};
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+
+// What CreateFile returns: invalid when INVALID_HANDLE_VALUE.
+struct FileHandleTraits {
+    using Value = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
+};
+using UniqueFileHandle = UniqueResource<FileHandleTraits>;
+
+// What FindFirstFile returns: invalid when INVALID_HANDLE_VALUE.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE handle) noexcept { FindClose(handle); }
+};
+using UniqueFindHandle = UniqueResource<FindHandleTraits>;
+
+// A view from MapViewOfFile.
+struct MapViewTraits {
+    using Value = void*;
+    static void* invalid() noexcept { return nullptr; }
+    static void close(void* view) noexcept { UnmapViewOfFile(view); }
+};
+using UniqueMapView = UniqueResource<MapViewTraits>;
+
+// A module from LoadLibrary.
+struct ModuleTraits {
+    using Value = HMODULE;
+    static HMODULE invalid() noexcept { return nullptr; }
+    static void close(HMODULE module) noexcept { FreeLibrary(module); }
+};
+using UniqueModule = UniqueResource<ModuleTraits>;
+
+// A registry key from RegOpenKeyEx or RegCreateKeyEx.
+struct RegKeyTraits {
+    using Value = HKEY;
+    static HKEY invalid() noexcept { return nullptr; }
+    static void close(HKEY key) noexcept { RegCloseKey(key); }
+};
+using UniqueRegKey = UniqueResource<RegKeyTraits>;
+
+// Both handles CreateProcess hands back, each closed once.
+class UniqueProcessInformation {
 public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE h) : handle_(h) {}
-    ~UniqueHandle() { reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) reset(other.release());
+    UniqueProcessInformation() noexcept = default;
+    ~UniqueProcessInformation() { reset(); }
+    UniqueProcessInformation(UniqueProcessInformation&& other) noexcept : info_(other.release()) {}
+    UniqueProcessInformation& operator=(UniqueProcessInformation&& other) noexcept {
+        if (this != &other) {
+            reset();
+            info_ = other.release();
+        }
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueProcessInformation(const UniqueProcessInformation&) = delete;
+    UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
 
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    void reset(HANDLE h = nullptr) {
-        if (*this) CloseHandle(handle_);
-        handle_ = h;
+    HANDLE process() const noexcept { return info_.hProcess; }
+    HANDLE thread() const noexcept { return info_.hThread; }
+    DWORD processId() const noexcept { return info_.dwProcessId; }
+    DWORD threadId() const noexcept { return info_.dwThreadId; }
+    explicit operator bool() const noexcept { return info_.hProcess || info_.hThread; }
+
+    // One handle for the caller to own; the other stays here.
+    UniqueHandle takeProcess() noexcept { return UniqueHandle(std::exchange(info_.hProcess, nullptr)); }
+    UniqueHandle takeThread() noexcept { return UniqueHandle(std::exchange(info_.hThread, nullptr)); }
+
+    [[nodiscard]] PROCESS_INFORMATION release() noexcept { return std::exchange(info_, PROCESS_INFORMATION{}); }
+    void reset() noexcept {
+        takeThread().reset();
+        takeProcess().reset();
+        info_ = PROCESS_INFORMATION{};
+    }
+    // For CreateProcess: what was held is closed first.
+    PROCESS_INFORMATION* put() noexcept {
+        reset();
+        return &info_;
     }
 
 private:
-    HANDLE handle_ = nullptr;
+    PROCESS_INFORMATION info_{};
 };
 
 } // namespace WT

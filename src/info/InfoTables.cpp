@@ -1,6 +1,7 @@
 #include "info/InfoTables.h"
 
 #include "frame/Globals.h"
+#include "frame/LastErrorKeeper.h"
 
 #include <cstring>
 #include <cwchar>
@@ -280,7 +281,7 @@ BOOL CALLBACK buildTablesOnce(INIT_ONCE*, void*, void**) {
 
 void initInfoTables() {
     // The queries leave the caller's last-error code alone.
-    DWORD lastError = GetLastError();
+    WT::LastErrorKeeper keepLastError;
     InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
     if (!InterlockedCompareExchange(&tabletKept, 0, 0)) {
         TabletLockGuard lock;
@@ -292,7 +293,6 @@ void initInfoTables() {
             if (described(values)) InterlockedExchange(&tabletKept, 1);
         }
     }
-    SetLastError(lastError);
 }
 
 bool describesTablet(const TabletInfo* info) { return described(readTablet(info)); }

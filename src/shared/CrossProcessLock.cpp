@@ -1,7 +1,8 @@
 #include "shared/CrossProcessLock.h"
 
-#include "frame/UniqueHandle.h"
+#include "shared/LockGate.h"
 #include "shared/LockRegistry.h"
+#include "shared/ProcessMarker.h"
 
 #include <windows.h>
 
@@ -22,10 +23,8 @@ LONG compareExchange(LockWord* word, uint32_t value, uint32_t expected) {
                                       static_cast<LONG>(expected));
 }
 
-uint64_t fileTimeNow() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+bool exchanged(LockWord* word, uint32_t value, uint32_t expected) {
+    return static_cast<uint32_t>(compareExchange(word, value, expected)) == expected;
 }
 
 // Spinning in place helps only when the holder runs on another processor.
@@ -38,38 +37,47 @@ unsigned pauseSpins() {
     return spins;
 }
 
+// Pause first; then give the holder the CPU, which matters on one core.
+// Holders keep the lock for microseconds, but readers that poll take it again
+// at once: a waiter that slept a whole tick would hardly ever get in, so it
+// sleeps only once yielding has long failed.
+void pause(unsigned spins) {
+    if (spins < pauseSpins())
+        YieldProcessor();
+    else if (spins < 8192)
+        SwitchToThread();
+    else
+        Sleep(spins < 32768 ? 0 : 1);
+}
+
 // A holder is asked after for at most every this many milliseconds.
 constexpr ULONGLONG livenessInterval = 50;
 
-bool spinUntilAcquired(LockWord* word, uint32_t me) {
+// `gated`: the caller holds the word's gate, so no other thread of this
+// process holds the lock.
+bool spinUntilAcquired(LockWord* word, uint32_t me, bool gated) {
     uint32_t seen = 0;
-    uint64_t seenAt = 0;
     ULONGLONG nextCheck = 0;
     for (unsigned spins = 1;; ++spins) {
-        uint32_t holder = *word;
+        const uint32_t holder = *word;
         if (holder == 0) {
-            if (compareExchange(word, me, 0) == 0) return false;
+            if (exchanged(word, me, 0)) return false;
+            continue;
+        }
+        if (holder == me && gated) {
+            // Left by an earlier process with our id, which may have died
+            // inside its operation.
+            if (exchanged(word, me, me)) return true;
             continue;
         }
         if (holder != seen) {
             seen = holder;
-            seenAt = fileTimeNow();
             nextCheck = GetTickCount64() + livenessInterval;
         } else if (holder != me && spins % 64 == 0 && GetTickCount64() >= nextCheck) {
             nextCheck = GetTickCount64() + livenessInterval;
-            if (WT::lockHolderIsGone(holder, seenAt) && static_cast<uint32_t>(compareExchange(word, me, holder)) == holder)
-                return true;
+            if (WT::lockHolderIsGone(holder) && exchanged(word, me, holder)) return true;
         }
-        // Pause first; then give the holder the CPU, which matters on one core.
-        // Holders keep the lock for microseconds, but readers that poll take
-        // it again at once: a waiter that slept a whole tick would hardly
-        // ever get in, so it sleeps only once yielding has long failed.
-        if (spins < pauseSpins())
-            YieldProcessor();
-        else if (spins < 8192)
-            SwitchToThread();
-        else
-            Sleep(spins < 32768 ? 0 : 1);
+        pause(spins);
     }
 }
 
@@ -82,26 +90,39 @@ uint32_t ownLockId() {
 
 bool acquireLock(LockWord* word) {
     setUpProcess();
-    if (compareExchange(word, ownProcessId, 0) == 0) return false;
-    return spinUntilAcquired(word, ownProcessId);
+    WT::LockGate* gate = WT::gateFor(word);
+    if (gate) WT::enterGate(*gate, pause);
+    if (exchanged(word, ownProcessId, 0)) return false;
+    return spinUntilAcquired(word, ownProcessId, gate != nullptr);
 }
 
 void releaseLock(LockWord* word) {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(word), 0);
+    // After the word: a thread of ours let in earlier would find our id in it.
+    if (WT::LockGate* gate = WT::existingGate(word)) WT::leaveGate(*gate);
 }
 
-bool WT::lockHolderIsGone(uint32_t holder, uint64_t seenAt) {
-    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder);
-    if (!h) {
-        // No such process; a process we may not open is taken as alive.
-        return GetLastError() == ERROR_INVALID_PARAMETER;
+void WT::freeIfLeftUnderOwnId(LockWord* word) {
+    setUpProcess();
+    if (*word != ownProcessId) return;
+    LockGate* gate = gateFor(word);
+    // A thread of ours that holds the gate holds the lock or is about to
+    // take it, and takes a word left under our id over itself.
+    if (!gate || InterlockedCompareExchange(&gate->held, 1, 0) != 0) return;
+    exchanged(word, 0, ownProcessId);
+    leaveGate(*gate);
+}
+
+bool WT::lockHolderIsGone(uint32_t holder) {
+    switch (libraryPresence(holder)) {
+    case LibraryPresence::gone:
+    case LibraryPresence::absent:
+        // Ended, or its id now names a process that never took a lock.
+        return true;
+    case LibraryPresence::loaded:
+    case LibraryPresence::unknown:
+        break;
     }
-    WT::UniqueHandle process(h);
-    // Waiting, not the exit code: a live process may exit with code 259.
-    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
-    FILETIME creation, exit, kernel, user;
-    if (!GetProcessTimes(process.get(), &creation, &exit, &kernel, &user)) return false;
-    uint64_t created = (static_cast<uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
-    // Started after the word was seen holding its id: the id was reused.
-    return created > seenAt;
+    // A live process of ours holds it; one we may not ask is taken as one.
+    return false;
 }

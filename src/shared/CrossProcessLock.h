@@ -6,8 +6,8 @@
 
 using LockWord = volatile uint32_t;
 
-// True when the lock was taken over from a holder that had died: what it
-// guards may be half changed.
+// True when the lock was taken over from a holder that had died (or from an
+// earlier process with this process's id): what it guards may be half changed.
 bool acquireLock(LockWord* word);
 void releaseLock(LockWord* word);
 
@@ -36,8 +36,13 @@ private:
 };
 
 namespace WT {
-// True when the process that wrote `holder` into a lock word has ended; the
-// word was first seen holding it at `seenAt` (a FILETIME value), which tells an
-// id that was reused by a newer process from the holder itself.
-bool lockHolderIsGone(uint32_t holder, uint64_t seenAt);
+// True when the process named in a lock word cannot be holding it: no such
+// process runs, or the process with that id has not loaded the library. A
+// process that has loaded it, or that may not be asked, is a holder: a
+// library process frees a word left under its own id itself.
+bool lockHolderIsGone(uint32_t holder);
+
+// Frees the word when it holds this process's id while no thread of this
+// process holds the lock: an earlier process with the same id left it.
+void freeIfLeftUnderOwnId(LockWord* word);
 }

@@ -12,14 +12,6 @@ LockWord registrySpinWord = 0;
 LPTOP_LEVEL_EXCEPTION_FILTER earlierFilter = nullptr;
 bool filterInstalled = false;
 
-class RegistryGuard {
-public:
-    RegistryGuard() { acquireLock(&registrySpinWord); }
-    ~RegistryGuard() { releaseLock(&registrySpinWord); }
-    RegistryGuard(const RegistryGuard&) = delete;
-    RegistryGuard& operator=(const RegistryGuard&) = delete;
-};
-
 void freeIfHeld(LockWord* word) {
     InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 0, static_cast<LONG>(ownLockId()));
 }
@@ -27,7 +19,7 @@ void freeIfHeld(LockWord* word) {
 } // namespace
 
 bool registerLock(LockWord* word) {
-    RegistryGuard guard;
+    LockGuard guard(&registrySpinWord);
     for (auto& entry : registry) {
         if (entry.word == word) {
             entry.count += 1;
@@ -38,6 +30,9 @@ bool registerLock(LockWord* word) {
         if (!entry.word) {
             entry.word = word;
             entry.count = 1;
+            // Registered as a region is set up: an earlier process with our
+            // id may have left the word held, and may be idle for good.
+            WT::freeIfLeftUnderOwnId(word);
             return true;
         }
     }
@@ -45,7 +40,7 @@ bool registerLock(LockWord* word) {
 }
 
 void unregisterLock(LockWord* word) {
-    RegistryGuard guard;
+    LockGuard guard(&registrySpinWord);
     for (auto& entry : registry) {
         if (entry.word != word || !word) continue;
         if (--entry.count == 0) {
@@ -83,7 +78,7 @@ void restoreCrashFilter() {
 }
 
 unsigned WT::registeredLockCount(LockWord* word) {
-    RegistryGuard guard;
+    LockGuard guard(&registrySpinWord);
     for (auto& entry : registry)
         if (entry.word == word) return entry.count;
     return 0;

@@ -74,9 +74,16 @@ ReadingContext ReadingContext::of(const ContextRecord& record) {
     return reader;
 }
 
+namespace {
+
+// The first packet's serial is 1: a counter of 0 is a region not yet set up.
+bool ringIsSetUp(const void* view) { return static_cast<const RingRegion*>(view)->writeCounter != 0; }
+
+} // namespace
+
 LoopArray::LoopArray(const wchar_t* regionName) {
     bool created = false;
-    RegionSetUpGuard setUp;
+    RegionSetUpGuard setUp(regionName, ringRegionSize, ringIsSetUp);
     region_ = static_cast<RingRegion*>(mapping_.open(regionName, ringRegionSize, &created));
     if (!region_) return;
     if (created) {

@@ -7,22 +7,62 @@ void* SharedMapping::open(const wchar_t* name, uint32_t size, bool* created) {
     DWORD error = GetLastError();
     handle_.reset(h);
     if (created) *created = error != ERROR_ALREADY_EXISTS;
-    view_ = MapViewOfFile(handle_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+    view_.reset(MapViewOfFile(handle_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
     if (!view_) handle_.reset();
-    return view_;
+    return view_.get();
 }
 
 void SharedMapping::close() {
-    if (view_) {
-        UnmapViewOfFile(view_);
-        view_ = nullptr;
-    }
+    view_.reset();
     handle_.reset();
 }
 
-RegionSetUpGuard::RegionSetUpGuard() : mutex_(CreateMutexW(nullptr, FALSE, L"QXRegionSetUp_WINTAB32")) {
+namespace {
+
+// A set-up takes microseconds: a holder still there after this long is slow
+// or frozen, and the region is asked.
+constexpr DWORD askRegionAfterMs = 100;
+// A holder that never lets go is waited for this long at most.
+constexpr DWORD longestSetUpWaitMs = 10000;
+
+class ReadOnlyView {
+public:
+    explicit ReadOnlyView(HANDLE mapping) : view_(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {}
+    ~ReadOnlyView() {
+        if (view_) UnmapViewOfFile(view_);
+    }
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+    const void* get() const { return view_; }
+
+private:
+    void* view_;
+};
+
+bool regionIsSetUp(const wchar_t* name, uint32_t size, RegionSetUpGuard::SetUpProbe isSetUp) {
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, name));
+    if (!mapping) return false;
+    ReadOnlyView view(mapping.get());
+    if (!view.get()) return false;
+    // Another process may have made the object smaller than ours.
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(view.get(), &info, sizeof info) != sizeof info || info.RegionSize < size) return false;
+    return isSetUp(view.get());
+}
+
+} // namespace
+
+RegionSetUpGuard::RegionSetUpGuard(const wchar_t* regionName, uint32_t size, SetUpProbe isSetUp)
+    : mutex_(CreateMutexW(nullptr, FALSE, L"QXRegionSetUp_WINTAB32")) {
     if (!mutex_) return;
-    DWORD r = WaitForSingleObject(mutex_.get(), 10000);
+    DWORD r = WaitForSingleObject(mutex_.get(), askRegionAfterMs);
+    for (DWORD waited = askRegionAfterMs; r == WAIT_TIMEOUT && waited < longestSetUpWaitMs;
+         waited += askRegionAfterMs) {
+        // Only a creator writes under the guard: once the region is set up,
+        // an opener has nothing to wait for.
+        if (regionIsSetUp(regionName, size, isSetUp)) return;
+        r = WaitForSingleObject(mutex_.get(), askRegionAfterMs);
+    }
     // An abandoned mutex still passes ownership: its holder died mid set-up.
     owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }

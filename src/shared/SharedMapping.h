@@ -18,18 +18,26 @@ public:
     void* open(const wchar_t* name, uint32_t size, bool* created = nullptr);
     void close();
 
-    void* view() const { return view_; }
+    void* view() const { return view_.get(); }
 
 private:
     WT::UniqueHandle handle_;
-    void* view_ = nullptr;
+    WT::UniqueMapView view_;
 };
 
 // Serialises the create-and-initialise of the regions across processes, so
-// that nobody maps a region whose initial values are not yet written.
+// that nobody maps a region whose initial values are not yet written. The
+// holder may be frozen (a crash on another of its threads, held by a
+// debugger or an error reporter): a process that only opens a region its
+// creator set up long ago stops waiting as soon as the region shows it.
 class RegionSetUpGuard {
 public:
-    RegionSetUpGuard();
+    // Tells from an existing region's view whether its creator has written
+    // its initial values.
+    using SetUpProbe = bool (*)(const void* view);
+
+    // `size` bytes of the region are readable when the probe is asked.
+    RegionSetUpGuard(const wchar_t* regionName, uint32_t size, SetUpProbe isSetUp);
     ~RegionSetUpGuard();
     RegionSetUpGuard(const RegionSetUpGuard&) = delete;
     RegionSetUpGuard& operator=(const RegionSetUpGuard&) = delete;

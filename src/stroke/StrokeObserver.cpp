@@ -1,10 +1,11 @@
 #include "stroke/StrokeObserver.h"
 
+#include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace WT {
 
@@ -36,10 +37,11 @@ uint32_t StrokeObserver::produceData(const StrokePoint& point) {
 }
 
 void StrokeObserver::writeStroke() const {
+    LastErrorKeeper keepLastError;
     std::wstring path = filePath_.empty() ? settingsFolderPath(L"stroke.log") : filePath_;
     std::string time = toNarrow(timeText_ ? timeText_() : localTimeText());
     discardOversizedFile(path);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.c_str(), L"a+"), std::fclose);
+    UniqueStdioFile file(_wfopen(path.c_str(), L"a+"));
     if (!file) return;
     std::fprintf(file.get(), "//{{BEGIN_STROKE(time=%s, points=%d)\n", time.c_str(),
                  static_cast<int>(strokePoints_.size()));

@@ -17,6 +17,8 @@
 // as it finds them, which are free (0) when the library let go of them first.
 #include "clients/ClientSupport.h"
 
+#include "frame/UniqueHandle.h"
+#include "frame/UniqueStdioFile.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 
@@ -29,16 +31,11 @@ namespace {
 
 // The lock word of a named region, read through a view of our own.
 unsigned long lockWordOf(const wchar_t* region, size_t offset) {
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, region);
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, region));
     if (!mapping) return 0xFFFFFFFFul;
-    auto* view = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    unsigned long word = 0xFFFFFFFFul;
-    if (view) {
-        word = *reinterpret_cast<const volatile uint32_t*>(view + offset);
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
-    return word;
+    WT::UniqueMapView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) return 0xFFFFFFFFul;
+    return *reinterpret_cast<const volatile uint32_t*>(static_cast<const unsigned char*>(view.get()) + offset);
 }
 
 LONG reporterAnswer = EXCEPTION_EXECUTE_HANDLER;
@@ -50,11 +47,8 @@ LONG WINAPI reporter(EXCEPTION_POINTERS* info) {
 }
 
 int standInDebugger(const wchar_t* pid, const wchar_t* event) {
-    FILE* note = _wfopen(besideProgram(L"crash-debugger.txt").c_str(), L"w");
-    if (note) {
-        std::fprintf(note, "%ls\n", pid);
-        std::fclose(note);
-    }
+    WT::UniqueStdioFile note(_wfopen(besideProgram(L"crash-debugger.txt").c_str(), L"w"));
+    if (note) std::fprintf(note.get(), "%ls\n", pid);
     HANDLE ready = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(_wtoi64(event)));
     if (ready) SetEvent(ready);
     return 0;

@@ -1,5 +1,6 @@
 // Verbs on the cross-process lock and the context table.
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "helper/Verbs.h"
 #include "shared/LockRegistry.h"
 #include "support/TestRegion.h"
@@ -74,7 +75,19 @@ int addContext(const Args& args) {
     return 0;
 }
 
+// hold-set-up: own the regions' set-up guard and keep it, as a process frozen
+// inside its set-up does, until told to quit (or killed).
+int holdSetUp(const Args&) {
+    UniqueHandle guard(CreateMutexW(nullptr, FALSE, L"QXRegionSetUp_WINTAB32"));
+    if (!guard || WaitForSingleObject(guard.get(), 10000) != WAIT_OBJECT_0) return 2;
+    say("holding %lu", GetCurrentProcessId());
+    waitForQuit();
+    ReleaseMutex(guard.get());
+    return 0;
+}
+
 const VerbRegistration countVerb(L"count", count);
+const VerbRegistration holdSetUpVerb(L"hold-set-up", holdSetUp);
 const VerbRegistration holdVerb(L"hold", hold);
 const VerbRegistration crashHoldingVerb(L"crash-holding", crashHolding);
 const VerbRegistration addContextVerb(L"add-context", addContext);

@@ -9,6 +9,7 @@
 //   wtinstallcheck version FILE...  the version resource of each file
 // Run it from a folder without a wintab32.dll of its own.
 #include "common/FileVersion.h"
+#include "frame/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -21,7 +22,8 @@ namespace {
 
 int load() {
     std::printf("width=%u\n", static_cast<unsigned>(sizeof(void*) * 8));
-    HMODULE module = LoadLibraryW(L"wintab32.dll");
+    WT::UniqueModule library(LoadLibraryW(L"wintab32.dll"));
+    const HMODULE module = library.get();
     if (!module) {
         std::printf("error=cannot load wintab32.dll (error %lu)\n", GetLastError());
         return 1;
@@ -34,7 +36,6 @@ int load() {
     std::printf("qx_wintab_Init=%s\n", ours ? "yes" : "no");
     auto info = reinterpret_cast<const char*>(GetProcAddress(module, "WTInfoW"));
     if (info) std::printf("WTInfoW=0x%llx\n", static_cast<unsigned long long>(info - reinterpret_cast<const char*>(module)));
-    FreeLibrary(module);
     return ours ? 0 : 1;
 }
 

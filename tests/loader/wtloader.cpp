@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "frame/UniqueHandle.h"
 #include "support/ProcessUsage.h"
 
 #include <cstdio>
@@ -47,17 +48,16 @@ void say(const char* format, ...) {
 // Loads the library, asks it for its cursor count and unloads it; the count,
 // or -1 when the library did not load or does not answer.
 long useOnce(const std::wstring& dll) {
-    HMODULE module = LoadLibraryW(dll.c_str());
+    WT::UniqueModule module(LoadLibraryW(dll.c_str()));
     if (!module) return -1;
     long cursors = -1;
-    auto info = reinterpret_cast<InfoFunction>(reinterpret_cast<void*>(GetProcAddress(module, "WTInfoW")));
+    auto info = reinterpret_cast<InfoFunction>(reinterpret_cast<void*>(GetProcAddress(module.get(), "WTInfoW")));
     if (info) {
         UINT count = 0;
         if (info(1, 5, &count) == 4) cursors = static_cast<long>(count);
         wchar_t name[64];
         info(100, 1, name);
     }
-    FreeLibrary(module);
     return cursors;
 }
 
@@ -119,23 +119,21 @@ int cycle(unsigned long cycles, const std::wstring& dll) {
 // processes' view of a process with and without it.
 int stay(const std::wstring& dll) {
     say("pid %lu", GetCurrentProcessId());
-    HMODULE module = nullptr;
+    WT::UniqueModule module;
     char line[64];
     while (std::fgets(line, sizeof line, stdin)) {
         std::string command(line);
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
         if (command == "load" && !module) {
-            module = LoadLibraryW(dll.c_str());
+            module.reset(LoadLibraryW(dll.c_str()));
             say(module ? "loaded" : "not loaded");
         } else if (command == "unload" && module) {
-            FreeLibrary(module);
-            module = nullptr;
+            module.reset();
             say("unloaded");
         } else if (command == "quit") {
             break;
         }
     }
-    if (module) FreeLibrary(module);
     return 0;
 }
 
@@ -155,11 +153,12 @@ int wmain(int argc, wchar_t** argv) {
     if (verb == L"load") {
         std::wstring dll = argc > 2 ? argv[2] : besideProgram(L"wintab32.dll");
         say("pid %lu", GetCurrentProcessId());
-        HMODULE module = LoadLibraryW(dll.c_str());
-        say(module ? "loaded" : "not loaded");
-        if (module) FreeLibrary(module);
+        WT::UniqueModule module(LoadLibraryW(dll.c_str()));
+        const bool loaded = static_cast<bool>(module);
+        say(loaded ? "loaded" : "not loaded");
+        module.reset();
         say("unloaded");
-        return module ? 0 : 1;
+        return loaded ? 0 : 1;
     }
     if (verb == L"cycle" && argc > 2) {
         std::wstring dll = argc > 3 ? argv[3] : besideProgram(L"wintab32.dll");

@@ -1,8 +1,10 @@
 // The stress run: five real processes (one driver, four applications) use
 // the library at once for a given time while this controller terminates
 // them at random moments, also while they hold a shared lock, makes them
-// crash inside locked operations, restarts them, checks the shared regions
-// under their locks and watches for processes that stop making progress.
+// crash inside locked operations (and linger after the crash, as a process
+// that an error reporter or a debugger holds), restarts them, checks the
+// shared regions under their locks and watches for processes that stop
+// making progress.
 //
 //   wtstress [--seconds N] [--seed S]
 //
@@ -17,7 +19,9 @@
 #include "frame/UniqueHandle.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -30,6 +34,9 @@ using namespace WT::stress;
 namespace {
 
 constexpr ULONGLONG hangAfterMs = 5000;
+// A crashed worker is left standing longer than a hang takes to be seen, so
+// a process that waits for it is caught.
+constexpr ULONGLONG lingerMs = hangAfterMs + 1000;
 
 struct Worker {
     WT::UniqueHandle process;
@@ -40,10 +47,17 @@ struct Worker {
     ULONGLONG restartAt = 0;
     uint32_t lastProgress = 0;
     ULONGLONG progressAt = 0;
+    ULONGLONG crashSeenAt = 0;  // 0 until it is seen crashing
+    bool endedLingering = false;
 };
 
 struct Totals {
     unsigned terminated = 0, killedHolding = 0, crashedInLock = 0, crashedInCopy = 0, restarts = 0;
+    unsigned lingered = 0, debuggersClosed = 0;
+    // The longest a working worker went without progress, and the longest of
+    // those pauses that overlapped a crashed worker's lingering.
+    ULONGLONG longestPause = 0, longestPauseWhileLingering = 0;
+    ULONGLONG lastLingerAt = 0;
     unsigned hangs = 0, violations = 0, torn = 0, unexpectedExits = 0, checks = 0, slotsChecked = 0;
     unsigned faults() const { return terminated + killedHolding + crashedInLock + crashedInCopy; }
 };
@@ -95,27 +109,30 @@ void start(int slot) {
     s.ready = 0;
     s.command = commandNone;
     s.holding = 0;
+    s.crashing = 0;
+    s.lingering = 0;
     std::wstring path = besideMe(L"wtstressworker.exe");
     std::wstring line = L"\"" + path + L"\" " + (slot == 0 ? L"driver " : L"app ") + std::to_wstring(slot) + L" " +
                         std::to_wstring(rng());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    WT::UniqueProcessInformation info;
+    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, info.put())) {
         report("cannot start %ls", path.c_str());
         w.restartAt = GetTickCount64() + 500;
         return;
     }
-    CloseHandle(info.hThread);
-    w.process.reset(info.hProcess);
-    w.id = info.dwProcessId;
-    s.processId = info.dwProcessId;
+    w.process = info.takeProcess();
+    w.id = info.processId();
+    s.processId = info.processId();
     w.faultPending = false;
     w.commanded = false;
     w.faultCount = nullptr;
     w.restartAt = 0;
     w.lastProgress = s.progress;
     w.progressAt = GetTickCount64();
+    w.crashSeenAt = 0;
+    w.endedLingering = false;
 }
 
 const char* lockHolderName(uint32_t holder) {
@@ -212,7 +229,7 @@ void injectFault() {
     const int victim = candidates[rng() % candidates.size()];
     Worker& w = workers[victim];
     Slot& s = control->slots[victim];
-    const unsigned kind = rng() % 6;
+    const unsigned kind = rng() % 7;
     w.faultPending = true;
     if (kind == 0) {
         TerminateProcess(w.process.get(), 0xDEAD);
@@ -241,6 +258,11 @@ void injectFault() {
         return;
     }
     w.commanded = true;
+    if (kind == 6) {
+        s.command = commandCrashLinger;
+        w.faultCount = &totals.crashedInLock;
+        return;
+    }
     if (kind == 3 && victim != 0) {
         s.command = commandCrashInCopy;
         w.faultCount = &totals.crashedInCopy;
@@ -251,6 +273,55 @@ void injectFault() {
 }
 
 // ---------------------------------------------------------------- watching
+
+uint64_t creationTime(HANDLE process) {
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) return 0;
+    return (static_cast<uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+// Wine's crash debugger, started by the crashed worker as its child, stays
+// after the worker ends while its crash dialog waits for a click: closed as a
+// user would close the dialog.
+void closeDebuggerOf(const Worker& w) {
+    BOOL debugged = FALSE;
+    if (!CheckRemoteDebuggerPresent(w.process.get(), &debugged) || !debugged) return;
+    const uint64_t workerStarted = creationTime(w.process.get());
+    WT::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        // Only the debugger: the worker may also have started the desktop.
+        if (entry.th32ParentProcessID != w.id || lstrcmpiW(entry.szExeFile, L"winedbg.exe") != 0) continue;
+        WT::UniqueHandle child(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                           entry.th32ProcessID));
+        // Started after the worker: its child, not an older process whose
+        // parent had the same id.
+        if (!child || creationTime(child.get()) < workerStarted) continue;
+        TerminateProcess(child.get(), 0xDEAD);
+        totals.debuggersClosed += 1;
+    }
+}
+
+// A worker that crashed as asked and still stands: its own filter or a
+// debugger holds it. Ended once it has stood long enough.
+bool watchCrashed(Worker& w, const Slot& s, ULONGLONG now, bool stopping) {
+    if (!s.crashing) {
+        w.crashSeenAt = 0;
+        return false;
+    }
+    if (!w.crashSeenAt) w.crashSeenAt = now;
+    totals.lastLingerAt = now;
+    if (stopping || now - w.crashSeenAt >= lingerMs) {
+        closeDebuggerOf(w);
+        TerminateProcess(w.process.get(), 0xDEAD);
+        if (!w.endedLingering) totals.lingered += 1;
+        w.endedLingering = true;
+    }
+    w.progressAt = now;
+    return true;
+}
 
 void watch(int slot, ULONGLONG now, bool stopping) {
     Worker& w = workers[slot];
@@ -272,7 +343,7 @@ void watch(int slot, ULONGLONG now, bool stopping) {
             totals.unexpectedExits += 1;
             report("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
         }
-        if (w.faultPending && s.command == commandCrashInCopy && code != 0xC0000005)
+        if (w.faultPending && s.command == commandCrashInCopy && code != 0xC0000005 && !w.endedLingering)
             report("worker %d ended with %#lx, not by the crash it was asked for", slot, code);
         if (w.faultPending && w.faultCount) *w.faultCount += 1;
         w.process.reset();
@@ -284,7 +355,12 @@ void watch(int slot, ULONGLONG now, bool stopping) {
         w.faultPending = w.commanded = false;
         w.faultCount = nullptr;
     }
+    if (w.faultPending && watchCrashed(w, s, now, stopping)) return;
     if (s.progress != w.lastProgress) {
+        const ULONGLONG pause = now - w.progressAt;
+        totals.longestPause = std::max(totals.longestPause, pause);
+        if (totals.lastLingerAt >= w.progressAt)
+            totals.longestPauseWhileLingering = std::max(totals.longestPauseWhileLingering, pause);
         w.lastProgress = s.progress;
         w.progressAt = now;
         return;
@@ -390,9 +466,11 @@ int wmain(int argc, wchar_t** argv) {
     report("operations %u, packets checked %u (and %u queued slots), invariant checks %u", operations, packets,
            totals.slotsChecked, totals.checks);
     report("faults %u: terminated %u, killed holding a lock %u, crashed in a lock %u, crashed copying packets %u; "
-           "restarts %u",
+           "restarts %u; crashed workers that lingered %u, their debuggers closed %u",
            totals.faults(), totals.terminated, totals.killedHolding, totals.crashedInLock, totals.crashedInCopy,
-           totals.restarts);
+           totals.restarts, totals.lingered, totals.debuggersClosed);
+    report("longest pause of a working worker %llu ms, %llu ms while a crashed one lingered", totals.longestPause,
+           totals.longestPauseWhileLingering);
     report("summary: operations=%u faults=%u hangs=%u torn=%u violations=%u unexpected-exits=%u", operations,
            totals.faults(), totals.hangs, totals.torn, totals.violations, totals.unexpectedExits);
     const bool clean = totals.hangs == 0 && totals.torn == 0 && totals.violations == 0 && totals.unexpectedExits == 0;

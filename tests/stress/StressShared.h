@@ -28,6 +28,9 @@ enum Command : uint32_t {
     commandCrashTable,   // take the table lock and crash
     commandCrashRing,    // take the ring lock and crash
     commandCrashInCopy,  // crash inside the library while it copies packets
+    commandCrashLinger,  // crash in a lock or in a copy, then linger: the
+                         // process's own filter, after the library's, never
+                         // returns (as an error reporter or a debugger holds it)
 };
 
 struct Slot {
@@ -41,6 +44,8 @@ struct Slot {
     volatile uint32_t packets;    // packets checked
     volatile uint32_t torn;
     volatile uint32_t violations;
+    volatile uint32_t crashing;   // set just before a crash that was asked for
+    volatile uint32_t lingering;  // set by the worker's own filter as it lingers
 };
 
 struct Control {

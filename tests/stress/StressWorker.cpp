@@ -144,8 +144,19 @@ bool takeLockWord(volatile uint32_t* word) {
 }
 
 [[noreturn]] void crashNow() {
+    me->crashing = 1;
     *static_cast<volatile int*>(nullptr) = 1;
     std::abort();
+}
+
+// Our own filter, installed before the library is loaded, so the library's
+// filter runs first and hands the crash on to it.
+volatile LONG lingerAfterCrash = 0;
+
+LONG WINAPI lingeringFilter(EXCEPTION_POINTERS*) {
+    if (!lingerAfterCrash) return EXCEPTION_CONTINUE_SEARCH;
+    if (me) me->lingering = 1;
+    for (;;) Sleep(1000);
 }
 
 // Faults asked for by the controller; it terminates a holder itself.
@@ -182,7 +193,13 @@ int runDriver() {
     uint32_t k = rng() & (extent - 1);
     unsigned untilTimeout = 100 + rng() % 900;
     while (!control->stop) {
-        if (uint32_t command = me->command) lockFault(command);
+        if (uint32_t command = me->command) {
+            if (command == commandCrashLinger) {
+                InterlockedExchange(&lingerAfterCrash, 1);
+                command = commandCrashTable + rng() % 2;
+            }
+            lockFault(command);
+        }
         me->operation = 1;
         const PenReport report = reportFor(k);
         const uint32_t cursor = expectedFor(k).cursor;
@@ -407,9 +424,10 @@ void crashInCopy() {
         api.overlap(c->handle, TRUE);
         Sleep(5);
         if (api.packetsPeek(c->handle, 0, nullptr) > 0) {
-            me->holding = 1;
+            me->holding = me->crashing = 1;
             api.packetsGet(c->handle, maxBatch, noAccessPage);
-            me->holding = 0;
+            // The ring was emptied meanwhile: nothing was copied.
+            me->holding = me->crashing = 0;
         }
         pumpMessages();
     }
@@ -436,6 +454,10 @@ int runApp() {
     me->ready = 1;
     while (!control->stop) {
         if (uint32_t command = me->command) {
+            if (command == commandCrashLinger) {
+                InterlockedExchange(&lingerAfterCrash, 1);
+                command = rng() % 2 ? commandCrashInCopy : commandCrashTable + rng() % 2;
+            }
             if (command == commandCrashInCopy) crashInCopy();
             else lockFault(command);
         }
@@ -499,6 +521,7 @@ int wmain(int argc, wchar_t** argv) {
     }();
     if (!control || slotIndex < 0 || slotIndex >= slotCount) return 2;
     me = &control->slots[slotIndex];
+    SetUnhandledExceptionFilter(lingeringFilter);
     if (!loadLibrary()) {
         std::fprintf(stderr, "worker %d: wintab32.dll does not load\n", slotIndex);
         return 5;

@@ -14,18 +14,11 @@ std::wstring besideTestProgram(const std::wstring& fileName) {
 
 ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr, inWrite = nullptr;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return;
-    if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) {
-        CloseHandle(outRead);
-        CloseHandle(outWrite);
-        return;
-    }
-    output_.reset(outRead);
-    input_.reset(inWrite);
-    UniqueHandle childOut(outWrite), childIn(inRead);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    UniqueHandle childOut, childIn;
+    if (!CreatePipe(output_.put(), childOut.put(), &inherit, 0)) return;
+    if (!CreatePipe(childIn.put(), input_.put(), &inherit, 0)) return;
+    SetHandleInformation(output_.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
 
     // A full path is taken as is; anything else is relative to the test program.
     const bool fullPath = (program.size() > 1 && program[1] == L':') || program.rfind(L"\\", 0) == 0;
@@ -39,12 +32,12 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     startup.hStdOutput = childOut.get();
     startup.hStdError = childOut.get();
     startup.hStdInput = childIn.get();
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    UniqueProcessInformation info;
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        info.put()))
         return;
-    CloseHandle(info.hThread);
-    process_.reset(info.hProcess);
-    processId_ = info.dwProcessId;
+    process_ = info.takeProcess();
+    processId_ = info.processId();
 }
 
 ChildProcess::~ChildProcess() {

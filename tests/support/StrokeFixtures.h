@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/SettingsFile.h"
+#include "frame/UniqueStdioFile.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
@@ -79,11 +80,8 @@ public:
     // Writes the text as it stands (no line-end translation).
     std::wstring write(const std::wstring& name, const std::string& text) {
         std::wstring full = file(name);
-        FILE* f = _wfopen(full.c_str(), L"wb");
-        if (f) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
+        UniqueStdioFile f(_wfopen(full.c_str(), L"wb"));
+        if (f) std::fwrite(text.data(), 1, text.size(), f.get());
         return full;
     }
     SettingsFile settings(const std::string& iniText) { return SettingsFile(write(L"wintab32.ini", iniText)); }
@@ -96,12 +94,11 @@ private:
 // The whole file as bytes; empty when it cannot be read.
 inline std::string readWholeFile(const std::wstring& path) {
     std::string text;
-    FILE* f = _wfopen(path.c_str(), L"rb");
+    UniqueStdioFile f(_wfopen(path.c_str(), L"rb"));
     if (!f) return text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, n);
     return text;
 }
 

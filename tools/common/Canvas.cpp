@@ -1,7 +1,7 @@
 #include "common/Canvas.h"
 
 #include "common/BitmapFont.h"
-#include "common/OwnedFile.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <stb_image_write.h>
 
@@ -77,9 +77,9 @@ bool Canvas::writePng(const std::wstring& path) const {
     if (!stbi_write_png_to_func(append, &bytes, static_cast<int>(width_), static_cast<int>(height_), 3,
                                 pixels_.data(), static_cast<int>(width_ * 3)))
         return false;
-    OwnedFile f(_wfopen(path.c_str(), L"wb"));
+    UniqueStdioFile f(_wfopen(path.c_str(), L"wb"));
     if (!f) return false;
-    return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && flushedWithoutError(f.get());
+    return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && closeStdioFile(f);
 }
 
 void Canvas::blend(int x, int y, Rgb colour, double cover) {

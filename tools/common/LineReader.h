@@ -2,6 +2,8 @@
 // an endless line in a hostile file costs no memory.
 #pragma once
 
+#include "frame/UniqueStdioFile.h"
+
 #include <cstdio>
 #include <string>
 
@@ -10,13 +12,8 @@ namespace WT {
 class LineReader {
 public:
     LineReader(const std::wstring& path, size_t maxLength) : file_(_wfopen(path.c_str(), L"rb")), max_(maxLength) {}
-    ~LineReader() {
-        if (file_) std::fclose(file_);
-    }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
 
-    bool open() const { return file_ != nullptr; }
+    bool open() const { return static_cast<bool>(file_); }
 
     // False at the end. `tooLong` is set for a line cut at the limit.
     bool next(std::string& line, bool& tooLong) {
@@ -24,7 +21,7 @@ public:
         tooLong = false;
         int c;
         bool any = false;
-        while ((c = std::fgetc(file_)) != EOF) {
+        while ((c = std::fgetc(file_.get())) != EOF) {
             any = true;
             if (c == '\n') break;
             if (line.size() < max_)
@@ -40,7 +37,7 @@ public:
     size_t number() const { return number_; }
 
 private:
-    FILE* file_;
+    UniqueStdioFile file_;
     size_t max_;
     size_t number_ = 0;
 };

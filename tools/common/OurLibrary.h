@@ -2,6 +2,8 @@
 // (it exports the driver interface), never some other wintab32 on the path.
 #pragma once
 
+#include "frame/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -33,9 +35,6 @@ inline bool isFullPath(const std::wstring& path) {
 class OurLibrary {
 public:
     OurLibrary() = default;
-    ~OurLibrary() {
-        if (module_) FreeLibrary(module_);
-    }
     OurLibrary(const OurLibrary&) = delete;
     OurLibrary& operator=(const OurLibrary&) = delete;
 
@@ -46,19 +45,18 @@ public:
             return false;
         }
         // Only this file: no search of the program folder or the path for its dependencies.
-        module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module_.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (!module_) {
             std::fwprintf(stderr, L"cannot load %ls (error %lu)\n", path.c_str(), GetLastError());
             return false;
         }
-        if (!GetProcAddress(module_, "qx_wintab_Init")) {
+        if (!GetProcAddress(module_.get(), "qx_wintab_Init")) {
             std::fwprintf(stderr, L"%ls is not this driver's library: no qx_wintab_Init\n", path.c_str());
-            FreeLibrary(module_);
-            module_ = nullptr;
+            module_.reset();
             return false;
         }
         wchar_t loaded[MAX_PATH] = {};
-        GetModuleFileNameW(module_, loaded, MAX_PATH);
+        GetModuleFileNameW(module_.get(), loaded, MAX_PATH);
         path_ = loaded;
         return true;
     }
@@ -66,13 +64,13 @@ public:
     // The named export as a function pointer of type F, or null.
     template <class F>
     F function(const char* name) const {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_.get(), name)));
     }
 
     const std::wstring& path() const { return path_; }
 
 private:
-    HMODULE module_ = nullptr;
+    UniqueModule module_;
     std::wstring path_;
 };
 

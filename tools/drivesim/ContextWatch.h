@@ -9,8 +9,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 namespace WT {
 
 enum class ForegroundContext { none, digitizing, system };
@@ -19,17 +17,14 @@ class ContextWatch {
 public:
     // Maps the table the library has created; false when it is not there.
     bool open();
-    bool watching() const { return view_ != nullptr; }
+    bool watching() const { return static_cast<bool>(view_); }
     // The kind of context of the foreground window, found as the library
     // finds it: the window's own first, then one of the window's process.
     ForegroundContext foreground() const;
 
 private:
-    struct Unmap {
-        void operator()(const void* view) const { UnmapViewOfFile(view); }
-    };
     UniqueHandle mapping_;
-    std::unique_ptr<const void, Unmap> view_;
+    UniqueMapView view_;
 };
 
 } // namespace WT

@@ -12,26 +12,26 @@ SentLog::~SentLog() { close(); }
 
 bool SentLog::open(const std::wstring& path) {
     path_ = path;
-    file_ = _wfopen(path.c_str(), L"wb");
+    file_.reset(_wfopen(path.c_str(), L"wb"));
     if (!file_) {
         std::fwprintf(stderr, L"cannot create %ls: %hs\n", path.c_str(), std::strerror(errno));
         return false;
     }
     // A large buffer keeps the writes off the timed path for most reports.
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-    std::fprintf(file_, "serial,stored,sent_us,kind,x,y,pressure,tilt_x,tilt_y,buttons,cursor\n");
+    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 20);
+    std::fprintf(file_.get(), "serial,stored,sent_us,kind,x,y,pressure,tilt_x,tilt_y,buttons,cursor\n");
     return true;
 }
 
 bool SentLog::watchRing() {
     mapping_.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXRoundArray_WINTAB32"));
     if (!mapping_) return false;
-    view_ = MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, ringRegionSize);
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, ringRegionSize));
     if (!view_) {
         mapping_.reset();
         return false;
     }
-    counter_ = reinterpret_cast<const volatile uint32_t*>(static_cast<const unsigned char*>(view_) +
+    counter_ = reinterpret_cast<const volatile uint32_t*>(static_cast<const unsigned char*>(view_.get()) +
                                                           offsetof(RingRegion, writeCounter));
     return true;
 }
@@ -53,25 +53,22 @@ uint32_t SentLog::after(const char* kind, const PenReport& report, uint32_t curs
     const bool emptied = sinceBefore > ringSlotCount;
     const uint32_t stored = counter_ ? (emptied ? counter - 1 : sinceBefore) : 0;
     if (stored)
-        std::fprintf(file_, "%u,%u,", counter - 1, stored);
+        std::fprintf(file_.get(), "%u,%u,", counter - 1, stored);
     else
-        std::fprintf(file_, ",0,");
-    std::fprintf(file_, "%llu,%s,%u,%u,%u,%d,%d,%u,%u\n", static_cast<unsigned long long>(sentUs_), kind, report.x,
-                 report.y, report.pressure, report.tiltX, report.tiltY, report.buttons, cursor);
+        std::fprintf(file_.get(), ",0,");
+    std::fprintf(file_.get(), "%llu,%s,%u,%u,%u,%d,%d,%u,%u\n", static_cast<unsigned long long>(sentUs_), kind,
+                 report.x, report.y, report.pressure, report.tiltX, report.tiltY, report.buttons, cursor);
     return stored;
 }
 
 bool SentLog::close() {
     counter_ = nullptr;
-    if (view_) UnmapViewOfFile(view_);
-    view_ = nullptr;
+    view_.reset();
     mapping_.reset();
     if (!file_) return true;
-    const bool good = std::ferror(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!good || !closed) std::fwprintf(stderr, L"cannot write %ls\n", path_.c_str());
-    return good && closed;
+    const bool written = closeStdioFile(file_);
+    if (!written) std::fwprintf(stderr, L"cannot write %ls\n", path_.c_str());
+    return written;
 }
 
 } // namespace WT

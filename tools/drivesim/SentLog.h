@@ -8,6 +8,7 @@
 #pragma once
 
 #include "frame/UniqueHandle.h"
+#include "frame/UniqueStdioFile.h"
 #include "shared/PenReport.h"
 
 #include <windows.h>
@@ -44,9 +45,9 @@ public:
 private:
     uint32_t writeCounter() const;
 
-    FILE* file_ = nullptr;
+    UniqueStdioFile file_;
     UniqueHandle mapping_;
-    void* view_ = nullptr;
+    UniqueMapView view_;
     const volatile uint32_t* counter_ = nullptr;
     uint64_t sentUs_ = 0;
     uint32_t counterBefore_ = 0;

@@ -7,6 +7,7 @@
 #include "drivesim/ContextWatch.h"
 #include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
+#include "frame/ScopeExit.h"
 #include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "shared/PenReport.h"
@@ -95,19 +96,6 @@ struct Driver {
         onTimeout = library.function<OnTimeoutFn>("qx_wintab_OnTimeout");
         return init && uninit && setTabletInfo && setDebugOut && isControlCursor && put && onTimeout;
     }
-};
-
-// Calls Uninit however the run ends once Init has succeeded.
-class InitGuard {
-public:
-    explicit InitGuard(const Driver& driver) : driver_(driver) {}
-    ~InitGuard() {
-        if (active) driver_.uninit();
-    }
-    bool active = false;
-
-private:
-    const Driver& driver_;
 };
 
 // A system context takes the pen as the mouse: as a real driver does, the
@@ -242,12 +230,12 @@ int wmain(int argc, wchar_t** argv) {
     CursorState cursorState;
     cursorState.setCursor(cursor);
     TabletInfo noTablet{};
-    InitGuard initGuard(driver);
     if (!driver.init(&noTablet, &cursorState)) {
         std::fprintf(stderr, "qx_wintab_Init failed (error %lu)\n", GetLastError());
         return 2;
     }
-    initGuard.active = true;
+    // Uninit however the run ends from here.
+    auto uninit = WT::scopeExit([&driver] { driver.uninit(); });
     TabletInfo info{};
     info.deviceId = model;
     info.maxX = width;
@@ -304,8 +292,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     progress.finish();
     const double seconds = (nowMs() - start) / 1000.0;
-    initGuard.active = false;
-    driver.uninit();
+    uninit.reset();
     const bool counted = sentLog.watching();
     const bool sentWritten = sentLog.close();
     std::printf("sent: reports=%zu strokes=%zu digitizing=%zu system=%zu none=%zu timeouts=%zu bad-lines=%zu "

@@ -1,5 +1,7 @@
 #include "probe/ProbeEvents.h"
 
+#include "frame/UniqueStdioFile.h"
+
 #include <cstdio>
 
 namespace WT {
@@ -35,7 +37,8 @@ void ProbeEvents::packet(uint32_t ms, uint64_t us, const ProbePacket& packet) {
 }
 
 bool ProbeEvents::writeCsv(const std::wstring& path) const {
-    FILE* f = _wfopen(path.c_str(), L"wb");
+    UniqueStdioFile file(_wfopen(path.c_str(), L"wb"));
+    FILE* f = file.get();
     if (!f) return false;
     std::fprintf(f, "ms,event,wparam,lparam,context,status,time,changed,serial,cursor,buttons,x,y,z,"
                     "normal_pressure,tangent_pressure,azimuth,altitude,twist,pitch,roll,yaw,received_us\n");
@@ -52,8 +55,7 @@ bool ProbeEvents::writeCsv(const std::wstring& path) const {
                      p.y, p.z, p.normalPressure, p.tangentPressure, p.azimuth, p.altitude, p.twist, p.pitch, p.roll,
                      p.yaw, static_cast<unsigned long long>(e.us));
     }
-    bool good = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && good;
+    return closeStdioFile(file);
 }
 
 } // namespace WT

@@ -1,7 +1,7 @@
 #include "settings/IniScan.h"
 
-#include "common/OwnedFile.h"
 #include "frame/TextUtil.h"
+#include "frame/UniqueStdioFile.h"
 
 #include <windows.h>
 
@@ -71,7 +71,7 @@ bool scanSettingsFile(const std::wstring& path, ScannedFile& file, std::string& 
         error = "it is a folder, not a file";
         return false;
     }
-    OwnedFile f(_wfopen(path.c_str(), L"rb"));
+    UniqueStdioFile f(_wfopen(path.c_str(), L"rb"));
     if (!f) {
         error = std::strerror(errno);
         return false;

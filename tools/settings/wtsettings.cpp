@@ -3,10 +3,10 @@
 // and tells what the library makes of every line, or draws what each tablet
 // model's algorithm does to the pressure.
 #include "common/Options.h"
-#include "common/OwnedFile.h"
 #include "diag/LogCalls.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
+#include "frame/UniqueStdioFile.h"
 #include "settings/AlgorithmText.h"
 #include "settings/CurvePicture.h"
 #include "settings/IniScan.h"
@@ -142,7 +142,7 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
 }
 
 bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panels) {
-    WT::OwnedFile f(_wfopen(path.c_str(), L"wb"));
+    WT::UniqueStdioFile f(_wfopen(path.c_str(), L"wb"));
     if (!f) {
         std::fprintf(stderr, "cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
         return false;
@@ -151,7 +151,7 @@ bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panel
     for (size_t i = 0; i < panels.size(); ++i)
         for (const WT::CurvePoint& p : panels[i].points)
             std::fprintf(f.get(), "%zu,%s,%u,%u,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed);
-    if (WT::flushedWithoutError(f.get())) return true;
+    if (WT::closeStdioFile(f)) return true;
     std::fprintf(stderr, "cannot write %s\n", WT::shownText(path, 400).c_str());
     return false;
 }

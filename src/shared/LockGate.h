@@ -1,0 +1,56 @@
+// A process-local gate in front of each lock word: a thread of this process
+// touches a word only while it holds the word's gate. So the gate tells
+// whether a thread of this process holds the lock, and a word that holds
+// this process's id behind an open gate was left by an earlier process that
+// had the same id.
+#pragma once
+
+#include "shared/CrossProcessLock.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace WT {
+
+struct LockGate {
+    void* volatile word;  // the word's address; null while the entry is free
+    volatile LONG held;   // 1 while a thread of this process holds the lock
+};
+
+constexpr unsigned lockGateCount = 512;
+extern LockGate lockGates[lockGateCount];
+
+// Where the search for a word's gate starts.
+inline unsigned firstGateEntry(LockWord* word) {
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(word));
+    return static_cast<unsigned>(((bits >> 2) * 0x9E3779B97F4A7C15ull) >> 40) % lockGateCount;
+}
+
+LockGate* findGate(LockWord* word, bool make);
+
+// The word's gate, made on first use; null when every entry is taken (the
+// lock then works without one, as a lock without own-id recovery).
+inline LockGate* gateFor(LockWord* word) {
+    LockGate& first = lockGates[firstGateEntry(word)];
+    return first.word == const_cast<uint32_t*>(word) ? &first : findGate(word, true);
+}
+
+// The word's gate if one was ever made; a word without one was never taken
+// by this process.
+inline LockGate* existingGate(LockWord* word) {
+    LockGate& first = lockGates[firstGateEntry(word)];
+    return first.word == const_cast<uint32_t*>(word) ? &first : findGate(word, false);
+}
+
+// Spins until the gate is held; `pause` is the waiting step, called with the
+// number of tries so far.
+template <class Pause>
+void enterGate(LockGate& gate, Pause pause) {
+    for (unsigned tries = 1; InterlockedCompareExchange(&gate.held, 1, 0) != 0; ++tries) pause(tries);
+}
+
+// A release store: the word it follows was cleared with a full barrier.
+inline void leaveGate(LockGate& gate) { __atomic_store_n(&gate.held, 0, __ATOMIC_RELEASE); }
+
+} // namespace WT
