@@ -2,6 +2,7 @@
 // it just now, and whatever another process leaves in the region (a flag
 // that never clears, a stale one, garbage) holds a reader up only briefly.
 #include "shared/WriterFlag.h"
+#include "shared/SharedMapping.h"
 #include "support/TestRegion.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ constexpr uint32_t otherWriter = 0x7FFF0001;
 class WriterFlagInRegion : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(flag_.open(L"WTTest_WriterFlag"));
+        flag_.attach(flagMapping_.open(L"WTTest_WriterFlag", sizeof(WriterFlagRegion)));
+        ASSERT_TRUE(flag_.mapped());
         ASSERT_TRUE(region_.mapped());
         setWord(0);
         region_->lock = 0;
@@ -33,6 +35,7 @@ protected:
         InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->waiting), static_cast<LONG64>(word));
     }
 
+    SharedMapping flagMapping_;
     WriterFlag flag_;
     SharedMapping mapping_;  // the same region, as another process writes it
     TestRegion region_;

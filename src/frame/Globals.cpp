@@ -4,6 +4,7 @@
 
 #include "frame/ScopeExit.h"
 #include "shared/LockRegistry.h"
+#include "shared/WriterFlag.h"
 
 namespace {
 // Constructed first and destroyed last: once no region holds a lock any more,
@@ -14,6 +15,9 @@ const auto crashFilterRestorer = WT::scopeExit(restoreCrashFilter);
 // Before the first lock operation: other processes ask for it to tell whether
 // the process named in a lock word or owning a window is one of ours.
 WT::ProcessMarker processMarker;
+// Before the first lock too, and gone after the last: the driver's flag that
+// it waits for a lock, which this process's readers honour.
+SharedWriterFlagMapping writerFlagMapping;
 Log plainLog;
 CtxManager ctxManager;
 LoggerList loggerList;

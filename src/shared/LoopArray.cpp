@@ -97,7 +97,6 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         }
     }
     registerLock(&region_->ringLock);
-    WriterFlag::shared().open(WriterFlag::sharedName);
 }
 
 LoopArray::~LoopArray() {

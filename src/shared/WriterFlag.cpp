@@ -8,14 +8,8 @@ volatile LONG64* wordOf(WriterFlagRegion* region) { return reinterpret_cast<vola
 
 } // namespace
 
-// Constant-initialised: it holds no view until the ring opens it.
+// Constant-initialised: it holds no view until the ring attaches one.
 WriterFlag sharedWriterFlag;
-
-bool WriterFlag::open(const wchar_t* name) {
-    // A new paging-file region is zero: no writer waits.
-    region_ = static_cast<WriterFlagRegion*>(mapping_.open(name, sizeof(WriterFlagRegion)));
-    return region_ != nullptr;
-}
 
 uint32_t WriterFlag::nowMicros() {
     static const int64_t frequency = [] {

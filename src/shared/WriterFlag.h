@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Who waits and since when, in one word so that it is read and cleared
 // whole: the writer's process id in the high half, a microsecond stamp in
@@ -32,19 +33,19 @@ public:
     // holds nobody up for longer.
     static constexpr uint32_t honouredMicros = 1000;
 
-    // The library's flag. It is constant-initialised, so that any object's
-    // constructor may use it, and mapped by the ring as it is set up; until
-    // then no writer waits.
+    // The library's flag. It holds only a pointer, so it is constant-
+    // initialised and any object's constructor may use it; a
+    // SharedWriterFlagMapping maps its region for the process's library
+    // objects, and while none does no writer waits.
     static WriterFlag& shared();
     static constexpr const wchar_t* sharedName = L"QXWriterWaiting_WINTAB32";
 
     constexpr WriterFlag() = default;
-    // Whatever runs later at unload finds no flag rather than an unmapped view.
-    ~WriterFlag() { region_ = nullptr; }
     WriterFlag(const WriterFlag&) = delete;
     WriterFlag& operator=(const WriterFlag&) = delete;
 
-    bool open(const wchar_t* name);
+    // The region's view, owned by the caller; null lets go of it.
+    void attach(void* view) { region_ = static_cast<WriterFlagRegion*>(view); }
     bool mapped() const { return region_ != nullptr; }
 
     // The writer, before it waits for a lock: the word it raised, which it
@@ -73,9 +74,10 @@ public:
     static uint32_t nowMicros();
 
 private:
-    SharedMapping mapping_;
     WriterFlagRegion* region_ = nullptr;
 };
+
+static_assert(std::is_trivially_destructible<WriterFlag>::value, "the shared flag is constant-initialised");
 
 enum class LockRole { reader, writer };
 
@@ -107,6 +109,21 @@ private:
 
     LockWord* word_;
     bool recovered_ = false;
+};
+
+// Maps the library's flag and attaches it for as long as it lives.
+class SharedWriterFlagMapping {
+public:
+    SharedWriterFlagMapping() {
+        // A new paging-file region is zero: no writer waits.
+        WriterFlag::shared().attach(mapping_.open(WriterFlag::sharedName, sizeof(WriterFlagRegion)));
+    }
+    ~SharedWriterFlagMapping() { WriterFlag::shared().attach(nullptr); }
+    SharedWriterFlagMapping(const SharedWriterFlagMapping&) = delete;
+    SharedWriterFlagMapping& operator=(const SharedWriterFlagMapping&) = delete;
+
+private:
+    SharedMapping mapping_;
 };
 
 extern WriterFlag sharedWriterFlag;
