@@ -1,5 +1,5 @@
-// qx_wintab_Put against the system calls it has to make, made bare: the
-// foreground window, its class name and owner process, one PostMessageW.
+// qx_wintab_Put against the system calls it cannot avoid, made bare: the
+// foreground window and one PostMessageW.
 #include "BenchSupport.h"
 
 namespace bench {
@@ -25,7 +25,6 @@ std::vector<Row> benchPut(Library& lib) {
 
     constexpr int batch = 250, reps = 41;
     std::vector<double> libraryTimes, floorTimes;
-    wchar_t className[256];
     auto runLibrary = [&] {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
@@ -38,9 +37,6 @@ std::vector<Row> benchPut(Library& lib) {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
             HWND w = GetForegroundWindow();
-            GetClassNameW(w, className, 255);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
             PostMessageW(w, WT_DEFBASE + WT_PACKET_OFFSET, static_cast<WPARAM>(i),
                          static_cast<LPARAM>(reinterpret_cast<intptr_t>(handle)));
         }
@@ -63,7 +59,7 @@ std::vector<Row> benchPut(Library& lib) {
     const double ratio = l.median / f.median;
     note("put: %d x %d calls each, interleaved", reps, batch);
     return {{"`qx_wintab_Put`, pass-through, log off, context on top", microseconds(l), microseconds(f),
-             format("%.2f×", ratio), "≤ 1.15×", ratio <= 1.15 ? "met" : "missed"}};
+             format("%.2f×", ratio), "≤ 1.05×", ratio <= 1.05 ? "met" : "missed"}};
 }
 
 } // namespace bench

@@ -1,5 +1,7 @@
 #include "shared/LockRegistry.h"
 
+#include "shared/SharedMapping.h"
+
 namespace {
 
 struct RegistryEntry {
@@ -20,13 +22,17 @@ public:
     RegistryGuard& operator=(const RegistryGuard&) = delete;
 };
 
+// Only a word inside a view that can be written: the filter runs when the
+// process is failing already, and must not fault again.
 void freeIfHeld(LockWord* word) {
+    if (!WT::isWritableMemory(word, sizeof *word)) return;
     InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 0, static_cast<LONG>(ownLockId()));
 }
 
 } // namespace
 
 bool registerLock(LockWord* word) {
+    if (!WT::isWritableMemory(word, sizeof *word)) return false;
     RegistryGuard guard;
     for (auto& entry : registry) {
         if (entry.word == word) {
