@@ -340,11 +340,12 @@ TEST_F(Ring, CursorIsNotWrittenThroughARecordThatNoLongerHoldsTheHandle) {
 TEST_F(Ring, NoContextCopiesNothingButStillCounts) {
     queueSerials(5, 9);
     int32_t copied = -7;
-    EXPECT_EQ(loopArray.getPacket(nullptr, 6, scratch_), 0);
-    EXPECT_EQ(loopArray.getPackets(nullptr, 10, scratch_, true), 0u);
-    EXPECT_EQ(loopArray.getPackets(nullptr, 10, nullptr, true), 5u);
-    EXPECT_EQ(loopArray.getPacketRange(nullptr, 5, 9, scratch_, 10, &copied, true), 0u);
-    EXPECT_EQ(loopArray.getPacketRange(nullptr, 5, 9, nullptr, 10, &copied, true), 5u);
+    ReadingContext* none = nullptr;
+    EXPECT_EQ(loopArray.getPacket(none, 6, scratch_), 0);
+    EXPECT_EQ(loopArray.getPackets(none, 10, scratch_, true), 0u);
+    EXPECT_EQ(loopArray.getPackets(none, 10, nullptr, true), 5u);
+    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, scratch_, 10, &copied, true), 0u);
+    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, nullptr, 10, &copied, true), 5u);
     EXPECT_EQ(copied, -7);
     EXPECT_EQ(counters(), std::make_pair(4u, 10u));
     EXPECT_EQ(scratch_[0].pkSerialNumber, 4u) << "the buffer keeps what the set-up copied";

@@ -99,7 +99,7 @@ TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
         EXPECT_FALSE(ring.counters(r, w));
         EXPECT_EQ(ring.queued(), 0u);
         unsigned char out[80];
-        EXPECT_EQ(ring.getPackets(nullptr, 10, out, true), 0u);
+        EXPECT_EQ(ring.getPackets(static_cast<ReadingContext*>(nullptr), 10, out, true), 0u);
     }
 }
 

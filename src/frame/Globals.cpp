@@ -17,6 +17,8 @@ struct CrashFilterRestorer {
 WT::ProcessMarker processMarker;
 Log plainLog;
 CtxManager ctxManager;
+// What this process gave for its own contexts; the records may say otherwise.
+WT::OwnContexts ownContexts;
 LoggerList loggerList;
 PerformanceCounter performanceCounter;
 LoopArray loopArray;

@@ -372,8 +372,10 @@ void readSome(OwnContext& c) {
         if (!api.queueSizeSet || !api.queueSizeGet) break;
         int wanted = static_cast<int>(rng() % 2000) - 100;
         if (api.queueSizeSet(c.handle, wanted)) {
+            // Reported as a size the ring can hold.
+            const int expected = wanted < 0 ? 0 : wanted > 448 ? 448 : wanted;
             int got = api.queueSizeGet(c.handle);
-            if (got != wanted && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
+            if (got != expected && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
         }
         break;
     }
