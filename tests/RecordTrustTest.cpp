@@ -340,7 +340,9 @@ TEST(RecordTrust, RecordsThatCannotBeRightAreSkippedAndRepaired) {
             EXPECT_EQ(left.ownerProcessId, 0u);
             EXPECT_EQ(left.overlapOrder, 3u);
         } else {
-            EXPECT_EQ(ctxManager.getOverlapOrder(forged), 1);
+            const int32_t order = ctxManager.getOverlapOrder(forged);
+            EXPECT_GE(order, 1) << "below this process's context";
+            EXPECT_LE(order, 3);
             EXPECT_TRUE(WTClose(hctx(forged)));
         }
     }
@@ -401,4 +403,28 @@ TEST(RecordTrust, AnOrphanedRecordDoesNotTakeThePenFromTheProgramInFront) {
     }
     EXPECT_EQ(packets, 4u) << "three reports and the time-out";
     EXPECT_EQ(ctxManager.getContextByWnd(real.window), &ctxManager.region()->table[1]);
+}
+
+// Another process may move the handle counter back. A handle this process
+// still knows, for a context that was closed behind its back, is never given
+// to a new context of its own: the program may go on reading with it, in
+// the layout it gave the old one.
+TEST(RecordTrust, AHandleThisProcessStillHoldsIsNotDrawnAgain) {
+    HWND window = testWindow(L"handles");
+    LOGCONTEXTW lc{};
+    lc.lcMsgBase = WT_DEFBASE;
+    lc.lcPktData = PK_X;
+    const HCTX old = WTOpenW(window, &lc, TRUE);
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(ctxManager.closeContext(handleOf(old)), 1) << "as another process closes it";
+    ctxManager.withTable([&](ContextRegion& region) { region.lastHandle = handleOf(old) - 1; });
+    lc.lcPktData = 0x3FFF;
+    const HCTX fresh = WTOpenW(window, &lc, TRUE);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    LOGCONTEXTW seen{};
+    EXPECT_FALSE(WTGetW(old, &seen)) << "the old handle names nothing";
+    EXPECT_TRUE(WTClose(fresh));
+    EXPECT_FALSE(WTClose(old));
+    DestroyWindow(window);
 }

@@ -101,7 +101,8 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     for (const PacketSlot& slot : loopArray.region()->slots) ASSERT_EQ(slot.pkChanged, 0x15F4u);
     EXPECT_EQ(loopArray.getPackets(reader_, 10, scratch_, true), 0u);
 
-    // Fields put never writes keep what the slot held.
+    // Fields the driver gives no value for are 0, whatever the slot held
+    // (another process may have written anything there).
     PacketSlot& slot = loopArray.region()->slots[1];
     slot.pkZ = 11;
     slot.orTwist = 12;
@@ -135,11 +136,11 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     EXPECT_EQ(slot.pkTangentPressure, 321u);
     EXPECT_EQ(slot.orAzimuth, 0);
     EXPECT_EQ(slot.orAltitude, 900);
-    EXPECT_EQ(slot.pkZ, 11);
-    EXPECT_EQ(slot.orTwist, 12);
-    EXPECT_EQ(slot.roPitch, 13);
-    EXPECT_EQ(slot.roRoll, 14);
-    EXPECT_EQ(slot.roYaw, 15);
+    EXPECT_EQ(slot.pkZ, 0);
+    EXPECT_EQ(slot.orTwist, 0);
+    EXPECT_EQ(slot.roPitch, 0);
+    EXPECT_EQ(slot.roRoll, 0);
+    EXPECT_EQ(slot.roYaw, 0);
 }
 
 TEST_F(Ring, CursorIsTheDriversOnlyForAContextThatAskedForRealCursors) {

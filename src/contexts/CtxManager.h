@@ -104,6 +104,7 @@ private:
     bool plausibleLocked(const ContextRecord& record, uint32_t index, bool fresh = false, bool own = false) const;
     ContextRecord* findLocked(uint32_t handle, bool own = false);
     bool handleInUseLocked(uint32_t handle) const;
+    uint32_t drawHandleLocked();
     void moveToTop(uint32_t slot);
     void moveToBottom(uint32_t slot);
     static void resetRecord(ContextRecord& record);

@@ -10,6 +10,18 @@ void CtxManager::post(const ContextRecord& record, UINT offset, LPARAM lParam) {
     WT::postToOwner(record, offset, record.handle, lParam);
 }
 
+// Another process may have moved the handle counter back: a handle is never
+// 0, nor one that a record holds, nor one this process still knows (a
+// program may hold it for a context that was evicted, and read with the
+// layout it gave that one).
+uint32_t CtxManager::drawHandleLocked() {
+    for (int tries = 0; tries < 8; ++tries) {
+        const uint32_t handle = nextHandle();
+        if (handle != 0 && !handleInUseLocked(handle) && !ownContexts.known(handle)) return handle;
+    }
+    return 0;
+}
+
 ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext, uint32_t* handleOut) {
     logDebug("WTContextManager::newContext(%x, %x)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)),
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
@@ -45,11 +57,8 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
         post(*chosen, WT_CTXCLOSE_OFFSET, chosen->logContext.lcStatus);
 
     resetRecord(*chosen);
-    // Another process may have moved the handle counter: a handle is never
-    // 0, nor one that a record holds.
-    uint32_t handle = nextHandle();
-    for (int tries = 0; tries < 8 && (handle == 0 || handleInUseLocked(handle)); ++tries) handle = nextHandle();
-    if (handle == 0 || handleInUseLocked(handle)) return nullptr;
+    const uint32_t handle = drawHandleLocked();
+    if (handle == 0) return nullptr;
     chosen->handle = handle;
     // The window's 32-bit value, sign-extended, in processes of either width.
     chosen->ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));

@@ -28,11 +28,6 @@ extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enabl
     WT::ContextMarker marker(window, requested.lcMsgBase);
     uint32_t handle = 0;
     if (!ctxManager.newContext(window, &requested, &handle) || handle == 0) return nullptr;
-    uint32_t live[contextTableSize] = {};
-    ctxManager.withTable([&](ContextRegion& region) {
-        for (int i = 0; i < contextTableSize; ++i) live[i] = region.table[i].handle;
-    });
-    ownContexts.keepOnly(live, contextTableSize);
     ownContexts.opened(handle, window, requested, std::move(marker));
     ctxManager.changeContext(handle, [enable](ContextRecord& record) {
         uint32_t status = record.logContext.lcStatus | CXS_ONTOP;

@@ -20,7 +20,8 @@ OwnContexts::Entry& OwnContexts::freeEntryLocked() {
 }
 
 void OwnContexts::syncHandlesLocked() {
-    for (size_t i = 0; i < capacity; ++i) handles_[i] = entries_[i].context.handle;
+    for (size_t i = 0; i < capacity; ++i)
+        openedHandles_[i] = entries_[i].context.window ? entries_[i].context.handle : 0;
 }
 
 void OwnContexts::opened(uint32_t handle, HWND window, const LOGCONTEXTW& logContext, ContextMarker marker) {
@@ -61,16 +62,6 @@ void OwnContexts::closed(uint32_t handle) {
     syncHandlesLocked();
 }
 
-void OwnContexts::keepOnly(const uint32_t* live, size_t count) {
-    SlimLock::Exclusive guard(lock_);
-    SeqCount::Write change(changes_);
-    for (Entry& entry : entries_) {
-        if (entry.context.handle == 0) continue;
-        if (std::find(live, live + count, entry.context.handle) == live + count) entry = Entry{};
-    }
-    syncHandlesLocked();
-}
-
 bool OwnContexts::find(uint32_t handle, OwnContext& out) const {
     if (handle == 0) return false;
     // Rare, and it copies a whole structure: the writers' lock will do.
@@ -88,9 +79,8 @@ bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
     for (;;) {
         const uint32_t seen = changes_.readBegin();
         bool found = false;
-        for (size_t i = 0; i < capacity; ++i) {
-            if (readOnce(handles_[i]) != handle) continue;
-            const Entry& entry = entries_[i];
+        for (const Entry& entry : entries_) {
+            if (readOnce(entry.context.handle) != handle) continue;
             out.pktData = readOnce(entry.context.logContext.lcPktData);
             out.msgBase = readOnce(entry.context.logContext.lcMsgBase);
             out.window = readOnce(entry.context.window);
@@ -101,12 +91,20 @@ bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
     }
 }
 
-bool OwnContexts::contains(uint32_t handle) const {
+bool OwnContexts::known(uint32_t handle) const {
+    if (handle == 0) return false;
+    SlimLock::Exclusive guard(lock_);
+    for (const Entry& entry : entries_)
+        if (entry.context.handle == handle) return true;
+    return false;
+}
+
+bool OwnContexts::openedHere(uint32_t handle) const {
     if (handle == 0) return false;
     for (;;) {
         const uint32_t seen = changes_.readBegin();
         bool found = false;
-        for (const uint32_t& entry : handles_) found = found || readOnce(entry) == handle;
+        for (const uint32_t& entry : openedHandles_) found = found || readOnce(entry) == handle;
         if (!changes_.changedSince(seen)) return found;
     }
 }

@@ -35,13 +35,16 @@ public:
     // This process set the context; a context it opened keeps its window
     // and takes the marker for its new message base.
     void set(uint32_t handle, const LOGCONTEXTW& logContext, ContextMarker marker);
+    // Forgotten only here: a program may hold the handle of a context that
+    // another open evicted, and it still reads in the layout it gave.
     void closed(uint32_t handle);
-    // Forgets the contexts whose handles no record holds any more.
-    void keepOnly(const uint32_t* live, size_t count);
 
     bool find(uint32_t handle, OwnContext& out) const;
     bool reader(uint32_t handle, OwnReader& out) const;
-    bool contains(uint32_t handle) const;
+    // A context this process opened (not only set).
+    bool openedHere(uint32_t handle) const;
+    // Opened or set here, and not closed.
+    bool known(uint32_t handle) const;
 
 private:
     struct Entry {
@@ -55,11 +58,13 @@ private:
     // Writers take the lock; readers, one per packet read, take none.
     mutable SlimLock lock_;
     SeqCount changes_;
-    // Only four records exist: more entries than this are of contexts long gone.
+    // Only four records exist: more entries than this are of contexts long
+    // gone; the one set longest ago gives way.
     static constexpr size_t capacity = 16;
     std::array<Entry, capacity> entries_{};
-    // The entries' handles side by side, for the readers' scan.
-    std::array<uint32_t, capacity> handles_{};
+    // The handles of the contexts opened here side by side, for the scan of
+    // every lookup.
+    std::array<uint32_t, capacity> openedHandles_{};
     void syncHandlesLocked();
     uint64_t clock_ = 0;
 };

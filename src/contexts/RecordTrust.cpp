@@ -105,10 +105,11 @@ HWND windowOf(uint32_t window) {
 }
 
 TrustAnswer trustOf(const RecordKey& key, bool fresh) {
-    // A context this process opened is right by its own account.
+    // A context this process opened is right by its own account; one it only
+    // set is another process's, whose record has to show it.
     static const DWORD self = GetCurrentProcessId();
     static const uint64_t selfCreatedAt = processCreationTime(self);
-    if (key.owner == self && ownContexts.contains(key.handle)) return {RecordTrust::right, selfCreatedAt};
+    if (key.owner == self && ownContexts.openedHere(key.handle)) return {RecordTrust::right, selfCreatedAt};
     TrustAnswer answer;
     if (trustCache.find(key, fresh, answer)) return answer;
     answer = check(key);

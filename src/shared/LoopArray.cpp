@@ -21,23 +21,6 @@ T readOnce(const T& field) {
 constexpr uint32_t changedOnEveryPacket = 0x15D4;
 constexpr uint32_t changedInNewRegion = 0x15F4;
 
-// The fields that put writes; pkZ, orTwist and the rotation are left as they are.
-void storeWrittenFields(PacketSlot& slot, const PacketSlot& packet) {
-    slot.pkContext = packet.pkContext;
-    slot.pkStatus = packet.pkStatus;
-    slot.pkTime = packet.pkTime;
-    slot.pkChanged = packet.pkChanged;
-    slot.pkSerialNumber = packet.pkSerialNumber;
-    slot.pkCursor = packet.pkCursor;
-    slot.pkButtons = packet.pkButtons;
-    slot.pkX = packet.pkX;
-    slot.pkY = packet.pkY;
-    slot.pkNormalPressure = packet.pkNormalPressure;
-    slot.pkTangentPressure = packet.pkTangentPressure;
-    slot.orAzimuth = packet.orAzimuth;
-    slot.orAltitude = packet.orAltitude;
-}
-
 // The reading context's cursor goes back to its record only if the record
 // still holds the handle and nobody moved the cursor on meanwhile. The table
 // lock cannot be taken under the ring lock, so this runs after it.
@@ -147,7 +130,9 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     uint32_t readCounter = 0, serial = 1;
     soundCountersLocked(readCounter, serial);
     packet.pkSerialNumber = serial;
-    storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
+    // The whole slot: the fields the driver gives no value for are 0, not
+    // what another process may have left there.
+    region_->slots[serial % ringSlotCount] = packet;
     if (serial + 1 - readCounter >= ringSlotCount) readCounter += 1;
     storeCounters(*region_, serial + 1, readCounter);
     return serial;
