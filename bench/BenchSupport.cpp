@@ -1,5 +1,8 @@
 #include "BenchSupport.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -187,13 +190,8 @@ bool waitFlag(volatile LONG& flag, DWORD ms) {
 }
 
 HWND makeWindow(const wchar_t* title, bool messageOnly) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTBenchWindow";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, wc.lpszClassName, title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
-                             messageOnly ? HWND_MESSAGE : nullptr, nullptr, wc.hInstance, nullptr);
+    HWND w = WT::windowOrEnd(WT::makePlainWindow(L"WTBenchWindow", title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW,
+                                                 messageOnly ? HWND_MESSAGE : nullptr, 200));
     if (!messageOnly) ShowWindow(w, SW_SHOW);
     return w;
 }

@@ -10,6 +10,7 @@
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "support/ChildProcess.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,7 @@ struct Row {
     std::function<void(Snapshot&)> changes;
 };
 
-HWND testWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTBadInputWindow";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"bad input", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
+HWND badInputWindow() { return testWindow(L"bad input", L"WTBadInputWindow"); }
 
 LOGCONTEXTW plainContext() {
     LOGCONTEXTW c{};
@@ -127,7 +120,7 @@ TEST(BadInput, EveryExportAnswersAsDocumentedAndLeavesTheSharedStateAlone) {
     ContextOwner other;
     const uint32_t foreign = other.open("other").handle;
     ASSERT_NE(foreign, 0u);
-    HWND window = testWindow();
+    HWND window = badInputWindow();
     LOGCONTEXTW wide = plainContext();
     const HCTX closed = WTOpenW(window, &wide, TRUE);
     ASSERT_TRUE(WTClose(closed));

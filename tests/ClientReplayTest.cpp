@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -41,10 +42,11 @@ std::vector<Point> knownStroke(int contacts = 24, long firstX = 1000) {
 }
 
 // The stroke as the driver's time-out completes it: the last report again,
-// with pressure 0.
+// with pressure 0 and no button down.
 std::vector<Point> withTimeOut(std::vector<Point> stroke) {
     Point last = stroke.back();
     last.pressure = 0;
+    last.buttons = 0;
     stroke.push_back(last);
     return stroke;
 }
@@ -280,4 +282,24 @@ TEST(ClientReplay, ForegroundSwitchMidStrokeSplitsItBetweenTwoPrograms) {
     EXPECT_EQ(proximities(laterToFirst), std::vector<long>{0});
     EXPECT_EQ(withPrefix(toSecond, "pkt"), packetLines(withTimeOut(part2), qtView, 0));
     EXPECT_EQ(proximities(toSecond), (std::vector<long>{1, 0}));
+}
+
+// Qt reads one packet when the pen enters and drops the whole stroke when
+// there is none: over many strokes, each begun while the client waits with
+// every earlier message handled, the read always finds the first packet.
+TEST(ClientReplay, QtStyleReadOnEnteringProximityAlwaysFindsTheFirstPacket) {
+    Driver driver;
+    Client client(L"qtclient.exe");
+    ASSERT_NE(client.ctx, 0u);
+    client.sync();
+    constexpr int strokes = 200, reports = 3;
+    Lines lines;
+    for (int i = 0; i < strokes; ++i) {
+        ASSERT_EQ(driver.send("strokes 1 " + std::to_string(reports)), "strokes " + std::to_string(reports));
+        for (const auto& line : client.sync()) lines.push_back(line);
+    }
+    const std::vector<long> seen = proximities(lines);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1L), strokes);
+    EXPECT_EQ(withPrefix(lines, "proximity-empty").size(), 0u);
+    EXPECT_EQ(withPrefix(lines, "pkt").size(), static_cast<size_t>(strokes * (reports + 1)));
 }

@@ -1,29 +1,26 @@
 // The context functions in this process: arguments, names of every length,
 // WTGet/WTSet round trips and the calls that are not offered.
+#include "ContextOwners.h"
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
+#include "contexts/MessageFilter.h"
 #include "delivery/ActivityTick.h"
 #include "frame/Globals.h"
 #include "support/ChildProcess.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 HCTX hctx(uint32_t handle) { return reinterpret_cast<HCTX>(static_cast<uintptr_t>(handle)); }
 
-HWND testWindow(const wchar_t* title = L"context functions") {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTTestWindow";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
+HWND testWindow(const wchar_t* title = L"context functions") { return WT::testWindow(title); }
 
 std::wstring pairs(const wchar_t* before, int count, const wchar_t* after) {
     std::wstring s = before;
@@ -42,6 +39,39 @@ LOGCONTEXTW sampleContext() {
 }
 
 uint64_t fixedTick() { return 123456789; }
+
+// The calls made to let messages through, recorded instead of made.
+struct FilterCall {
+    HWND window;
+    UINT message;
+    DWORD action;
+    bool operator==(const FilterCall& o) const {
+        return window == o.window && message == o.message && action == o.action;
+    }
+};
+
+std::vector<FilterCall> filterCalls;
+
+BOOL WINAPI recordFilterCall(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT) {
+    filterCalls.push_back({window, message, action});
+    return TRUE;
+}
+
+struct RecordedFilter {
+    WT::MessageFilterCall saved = WT::changeMessageFilter;
+    RecordedFilter() { WT::changeMessageFilter = recordFilterCall; }
+    ~RecordedFilter() { WT::changeMessageFilter = saved; }
+};
+
+std::vector<FilterCall> contextMessages(HWND window, UINT msgBase) {
+    std::vector<FilterCall> calls;
+    for (UINT offset = 0; offset < 8; ++offset) calls.push_back({window, msgBase + offset, MSGFLT_ALLOW});
+    return calls;
+}
+
+void PrintTo(const FilterCall& c, std::ostream* out) {
+    *out << "{" << c.window << ", 0x" << std::hex << c.message << ", " << std::dec << c.action << "}";
+}
 
 } // namespace
 
@@ -301,4 +331,59 @@ TEST(ContextFunctions, MessageBasesOutsideTheApplicationRangeAreRefused) {
     }
     EXPECT_TRUE(WTClose(open));
     DestroyWindow(window);
+}
+
+// A program run as administrator hears a driver that runs without elevation
+// only through its windows' message filters: opening and changing a context
+// let exactly its eight messages through to its own window, nothing else.
+TEST(ContextFunctions, OpenAndSetLetTheContextsMessagesThroughToItsWindowOnly) {
+    HWND window = testWindow();
+    HWND second = testWindow(L"second window");
+    WT::ContextOwner other;
+    const WT::OpenedContext foreign = other.open("foreign");
+    ASSERT_NE(foreign.handle, 0u);
+    RecordedFilter filter;
+    auto wide = [](UINT msgBase) {
+        LOGCONTEXTW c = sampleContext();
+        c.lcMsgBase = msgBase;
+        return c;
+    };
+    HCTX own = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::vector<FilterCall> expected;
+    } cases[] = {
+        {"WTOpenW", [&] { LOGCONTEXTW c = wide(WT_DEFBASE); own = WTOpenW(window, &c, TRUE); },
+         contextMessages(window, WT_DEFBASE)},
+        {"WTOpenA with a base of its own",
+         [&] {
+             LOGCONTEXTA a{};
+             lstrcpyA(a.lcName, "ansi");
+             a.lcMsgBase = 0x5000;
+             WTClose(WTOpenA(second, &a, TRUE));
+         },
+         contextMessages(second, 0x5000)},
+        {"WTSetW moves the base", [&] { LOGCONTEXTW c = wide(0x6000); WTSetW(own, &c); },
+         contextMessages(window, 0x6000)},
+        {"WTSetA",
+         [&] {
+             LOGCONTEXTA a{};
+             a.lcMsgBase = 0x6100;
+             WTSetA(own, &a);
+         },
+         contextMessages(window, 0x6100)},
+        {"open without a window", [&] { LOGCONTEXTW c = wide(WT_DEFBASE); WTOpenW(nullptr, &c, TRUE); }, {}},
+        {"another process's window", [&] { LOGCONTEXTW c = wide(WT_DEFBASE); WTClose(WTOpenW(foreign.window, &c, TRUE)); }, {}},
+        {"set on another process's context", [&] { LOGCONTEXTW c = wide(0x6200); WTSetW(hctx(foreign.handle), &c); }, {}},
+        {"a base among the system's messages", [&] { LOGCONTEXTW c = wide(WM_USER - 8); WTClose(WTOpenW(window, &c, TRUE)); }, {}},
+        {"a base whose numbers run past the last", [&] { LOGCONTEXTW c = wide(0xFFF9); WTClose(WTOpenW(window, &c, TRUE)); }, {}},
+        {"set on a closed context", [&] { WTClose(own); LOGCONTEXTW c = wide(0x6300); WTSetW(own, &c); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filterCalls.clear();
+        c.call();
+        EXPECT_EQ(filterCalls, c.expected);
+    }
 }

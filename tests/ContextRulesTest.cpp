@@ -3,6 +3,7 @@
 #include "contexts/ApplicationRules.h"
 #include "frame/Globals.h"
 #include "support/ChildProcess.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ using namespace WT;
 namespace {
 
 HWND windowOf(const std::wstring& className, const std::wstring& title) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = className.c_str();
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
+    return testWindow(title.c_str(), className.c_str());
 }
 
 } // namespace

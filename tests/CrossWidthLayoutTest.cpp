@@ -4,6 +4,7 @@
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
 #include "support/CrossWidthApp.h"
+#include "support/EnvironmentNotReady.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(CrossWidthLayout, CopiedFieldsLandWhereThisWidthsCompilerPutsThem) {
 }
 
 TEST(CrossWidthLayout, ContextsStoreThirtyTwoBitValues) {
-    CrossWidthApp app;
+    CrossWidthApp app(windowOrNotReady);
     ASSERT_TRUE(app.open(L"layout", fullPacketData));
     const uint32_t handle = static_cast<uint32_t>(handleValue(app.context()));
     ASSERT_EQ(handleValue(app.context()), handle) << "a handle is a 32-bit number in every width";

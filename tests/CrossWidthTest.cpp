@@ -7,6 +7,7 @@
 #include "frame/TextUtil.h"
 #include "support/ChildProcess.h"
 #include "support/CrossWidthApp.h"
+#include "support/EnvironmentNotReady.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ const Report reports[] = {{5000, 2500, 300, 3, 4, 1}, {10000, 0, 1023, 0, -5, 3}
 Lines expectedPackets(unsigned handle) {
     const char* rows[] = {"serial=1 cursor=2 buttons=1 x=1000 y=750 np=300 az=368 alt=850",
                           "serial=2 cursor=2 buttons=3 x=2000 y=1000 np=1023 az=1800 alt=850",
-                          "serial=3 cursor=2 buttons=3 x=2000 y=1000 np=0 az=1800 alt=850"};
+                          "serial=3 cursor=2 buttons=0 x=2000 y=1000 np=0 az=1800 alt=850"};
     Lines lines;
     for (const char* row : rows) lines.push_back("packet ctx=" + std::to_string(handle) + " status=0 " + row);
     lines.push_back("got 3 clean");
@@ -197,7 +198,7 @@ TEST_F(CrossWidth, ApplicationOfThisWidthReadsADriverOfTheOther) {
     OtherDriver driver(*this);
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
-        CrossWidthApp app;
+        CrossWidthApp app(windowOrNotReady);
         ASSERT_TRUE(app.open(L"this width painter", layout.pktData));
         const unsigned handle = static_cast<unsigned>(handleValue(app.context()));
         driver.session();
@@ -208,7 +209,7 @@ TEST_F(CrossWidth, ApplicationOfThisWidthReadsADriverOfTheOther) {
 }
 
 TEST_F(CrossWidth, BothWidthsShareOneContextTable) {
-    CrossWidthApp mine;
+    CrossWidthApp mine(windowOrNotReady);
     ASSERT_TRUE(mine.open(L"this width", fullPacketData));
     const unsigned a = static_cast<unsigned>(handleValue(mine.context()));
     OtherApp other(*this, L"other width", defaultPacketData);

@@ -58,11 +58,17 @@ TEST_F(HostileLog, LongLinesAreCutAndPercentSignsAreWrittenLiterally) {
         log.write(L"%s", L"");
         log.write(L"%s", L"module \u540d\u524d.dll");
         log.write(L"last");
+        // The same for ANSI text, which is written as its bytes.
+        log.writeAnsi("%s", std::string(5000, 'b').c_str());
+        log.writeAnsi("%s", "100% done %s %d %n %%");
+        log.writeAnsi("caf\xe9 %d%%", 9);
     }
     auto written = lines();
     // The prefix takes 34 of the 1024 units and the line end 2.
     const std::string cut(1024 - 34 - 2, 'a');
-    std::vector<std::string> expected = {cut, "100% done %s %d %n %%", "50% and 7%", cut, "", "module ??.dll", "last"};
+    std::vector<std::string> expected = {cut,           "100% done %s %d %n %%", "50% and 7%", cut, "", "module ??.dll",
+                                         "last",        std::string(1024 - 34 - 2, 'b'), "100% done %s %d %n %%",
+                                         "caf\xe9 9%"};
     ASSERT_EQ(written.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);

@@ -6,6 +6,7 @@
 #include "frame/Globals.h"
 #include "support/DriverFolder.h"
 #include "support/Helper.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,10 @@ using namespace WT;
 namespace {
 
 HWND titledWindow(const std::wstring& title) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTHostileTitle";
-    RegisterClassW(&wc);
     // Set after creation: Wine gives a window created with a title of a
     // megabyte no title at all.
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-    if (window) SetWindowTextW(window, title.c_str());
+    HWND window = testWindow(L"", L"WTHostileTitle");
+    SetWindowTextW(window, title.c_str());
     return window;
 }
 

@@ -320,6 +320,34 @@ TEST(Info, TabletValuesAreTakenAtTheFirstQueryAndRewrittenOnlyByTheRefresh) {
     EXPECT_EQ(valueOf<AXIS>(ask(true, 100, 14)).axMax, 1024);
 }
 
+// A program started before the driver answers from the region as it is at
+// each query, and keeps the first description that has a tablet in it: both
+// extents and a pressure range.
+TEST(Info, TabletValuesFollowTheRegionUntilATabletIsDescribed) {
+    struct Step {
+        const char* what;
+        uint32_t maxX, maxY;
+        uint16_t maxPressure, reportRate;
+        std::vector<uint32_t> answered; // lcPktRate, lcInExtX, DVC_Y axMax, DVC_NPRESSURE axMax
+    } steps[] = {
+        {"no driver yet", 0, 0, 0, 0, {0, 0, 0, 0}},
+        {"a rate only", 0, 0, 0, 133, {133, 0, 0, 0}},
+        {"extents without pressure", 900, 600, 0, 200, {200, 900, 600, 0}},
+        {"a tablet", 900, 600, 255, 200, {200, 900, 600, 255}},
+        {"a later description", 44000, 33000, 8191, 133, {200, 900, 600, 255}},
+        {"the region emptied", 0, 0, 0, 0, {200, 900, 600, 255}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        setTablet(step.maxX, step.maxY, step.maxPressure, step.reportRate);
+        std::vector<uint32_t> answered = {valueOf<uint32_t>(ask(true, 3, 7)), valueOf<uint32_t>(ask(false, 3, 16)),
+                                          static_cast<uint32_t>(valueOf<AXIS>(ask(true, 100, 13)).axMax),
+                                          static_cast<uint32_t>(valueOf<AXIS>(ask(true, 100, 15)).axMax)};
+        EXPECT_EQ(answered, step.answered);
+        EXPECT_EQ(valueOf<uint32_t>(ask(true, 1, 5)), 12u); // the fixed entries are built once
+    }
+}
+
 // A refresh before any query must not keep the tables from being built.
 TEST(Info, RefreshBeforeTheFirstQueryLeavesTheBuildToIt) {
     TabletInfo described{};

@@ -109,6 +109,26 @@ TEST(ManagerFunctions, EachCallSetsError120AndWritesItsLine) {
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(lines[i], inThisWidth(calls[i].line));
 }
 
+// The A forms' names go into the file as the bytes the program passed, in
+// whatever code page they are written: none becomes "?" because the run
+// time's locale has no such character. café in a Western code page, then
+// あ and 表 in a Japanese one (表 has a backslash as its second byte), then
+// every byte from 0x80 up.
+TEST(ManagerFunctions, AnsiNamesAreWrittenAsTheirOwnBytes) {
+    std::wstring path = Log::fileName();
+    DeleteFileW(path.c_str());
+    plainLog.switchOn();
+    std::string module = "caf\xe9.dll", procedure = "\x82\xa0\x95\\";
+    for (int byte = 0x80; byte <= 0xFF; ++byte) procedure += static_cast<char>(byte);
+    const HMGR m = fake<HMGR>(0x1234ABCD);
+    WTMgrConfigReplaceExA(m, TRUE, module.data(), procedure.data());
+    WTMgrPacketHookExA(m, 3, procedure.data(), module.data());
+    std::vector<std::string> lines = logLines(path);
+    ASSERT_EQ(lines.size(), 2u) << windowsPath(path);
+    EXPECT_EQ(lines[0], inThisWidth("WTMgrConfigReplaceExA(1234ABCD, 1, ") + module + ", " + procedure + "): stub");
+    EXPECT_EQ(lines[1], inThisWidth("WTMgrPacketHookExA(1234ABCD, 3, ") + procedure + ", " + module + "): stub");
+}
+
 TEST(ManagerFunctions, WithTheLogOffTheErrorIsStillSetAndNothingIsWritten) {
     std::wstring path = Log::fileName();
     DeleteFileW(path.c_str());

@@ -4,6 +4,7 @@
 // the layout, the batch length and where in the ring it wraps.
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@ namespace {
 TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
     ASSERT_TRUE(loopArray.mapped());
     RingRegion* ring = loopArray.region();
-    HWND window = CreateWindowExW(0, L"STATIC", L"batch reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    HWND window = WT::windowOrNotReady(
+        CreateWindowExW(0, L"STATIC", L"batch reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     // Every word of every slot different, so a field taken from the wrong
     // place shows.
     for (uint32_t s = 0; s < ringSlotCount; ++s) {

@@ -4,6 +4,7 @@
 // the last packet is written, wherever the batch starts and ends in the ring.
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
 TEST(PacketBatchEveryLayout, CursorChangesInsideABatchArePostedInOrder) {
     ASSERT_TRUE(loopArray.mapped());
     RingRegion* ring = loopArray.region();
-    HWND window = CreateWindowExW(0, L"STATIC", L"batch cursor", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    HWND window = WT::windowOrNotReady(
+        CreateWindowExW(0, L"STATIC", L"batch cursor", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     ContextRecord& reader = ctxManager.region()->table[0];
     reader.handle = ctxManager.nextHandle();
     reader.ownerProcessId = GetCurrentProcessId();

@@ -65,7 +65,9 @@ TEST(PacketConversion, CopyWritesTheAskedFieldsInBitOrderAndNothingMore) {
     }
 }
 
-TEST(PacketConversion, AxisMapsIntoTheOutputExtentsAndClampsOutsidePositions) {
+// Positions outside the input area map on the same line, saturated at the
+// 32-bit range rather than wrapped.
+TEST(PacketConversion, AxisMapsLinearlyIntoTheOutputExtentsAndSaturates) {
     struct Case {
         const char* what;
         int32_t v, inOrg, inExt, outOrg, outExt, result;
@@ -84,16 +86,21 @@ TEST(PacketConversion, AxisMapsIntoTheOutputExtentsAndClampsOutsidePositions) {
         {"negative input extent only", 250, 0, -1000, 0, 1080, 810},
         {"no output extent", 250, 0, 1000, 40, 0, 40},
         {"no input extent: unchanged", 250, 0, 0, 40, 1920, 250},
-        {"below the input area", -5, 0, 1000, 0, 1920, 0},
-        {"far below", INT_MIN, 0, 1000, 0, 1920, 0},
-        {"below a moved origin", 99, 100, 1000, 10, 1920, 10},
-        {"beyond the input area", 1500, 0, 1000, 0, 1920, 1920},
-        {"far beyond", INT_MAX, 0, 1000, 0, 1920, 1920},
-        {"below, reversed", -5, 0, 1000, 0, -1080, 1080},
-        {"far below, reversed", INT_MIN, 0, 1000, 0, -1080, 1080},
-        {"beyond, reversed", 1500, 0, 1000, 0, -1080, 0},
-        {"far beyond, reversed", INT_MAX, 0, 1000, 0, -1080, 0},
-        {"difference beyond 32 bits", INT_MAX, INT_MIN, 1000, 0, 1920, 1920},
+        {"below the input area", -5, 0, 1000, 0, 1920, -9},
+        {"far below", INT_MIN, 0, 1000, 0, 1920, INT_MIN},
+        {"below a moved origin", 99, 100, 1000, 10, 1920, 9},
+        {"beyond the input area", 1500, 0, 1000, 0, 1920, 2880},
+        {"beyond a part of the tablet", 1500, 200, 800, 0, 1920, 3120},
+        {"far beyond", INT_MAX, 0, 1000, 0, 1920, INT_MAX},
+        {"below, reversed", -5, 0, 1000, 0, -1080, 1085},
+        {"far below, reversed", INT_MIN, 0, 1000, 0, -1080, INT_MAX},
+        {"beyond, reversed", 1500, 0, 1000, 0, -1080, -540},
+        {"far beyond, reversed", INT_MAX, 0, 1000, 0, -1080, INT_MIN},
+        {"difference beyond 32 bits", INT_MAX, INT_MIN, 1000, 0, 1920, INT_MAX},
+        {"difference beyond 32 bits, below", INT_MIN, INT_MAX, 1000, 0, 1920, INT_MIN},
+        {"product beyond 64 bits", INT_MIN, INT_MAX, 1, 0, INT_MIN, INT_MAX},
+        {"just inside 32 bits", 1000, 0, 1000, INT_MAX - 1920, 1920, INT_MAX},
+        {"just outside 32 bits", 1001, 0, 1000, INT_MAX - 1920, 1920, INT_MAX},
         {"widest extents", INT_MAX, 0, INT_MAX, 0, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases)
@@ -114,10 +121,14 @@ TEST(PacketConversion, PositionMapsBothAxesAndFlipsY) {
         {"no input x extent", 250, 250, 0, 1000, 0, 0, 1920, 1080, 0, 250, 250},
         {"no input y extent", 250, 250, 1000, 0, 0, 0, 1920, 1080, 0, 250, 250},
         {"no output y extent", 250, 250, 1000, 1000, 0, 0, 1920, 0, 0, 480, 0},
-        {"before the area", -100, -100, 1000, 1000, 0, 0, 1920, 1080, 0, 0, 1080},
-        {"past the area", 5000, 5000, 1000, 1000, 0, 0, 1920, 1080, 0, 1920, 0},
-        {"before the area, y reversed", -100, -100, 1000, 1000, 0, 0, 1920, -1080, 0, 0, 0},
-        {"past the area, y reversed", 5000, 5000, 1000, 1000, 0, 0, 1920, -1080, 0, 1920, 1080},
+        {"before the area", -100, -100, 1000, 1000, 0, 0, 1920, 1080, 0, -192, 1188},
+        {"past the area", 5000, 5000, 1000, 1000, 0, 0, 1920, 1080, 0, 9600, -4320},
+        {"before the area, y reversed", -100, -100, 1000, 1000, 0, 0, 1920, -1080, 0, -192, 108},
+        {"past the area, y reversed", 5000, 5000, 1000, 1000, 0, 0, 1920, -1080, 0, 9600, 5400},
+        {"far before the area", INT_MIN, INT_MIN, 1000, 1000, 0, 0, 1920, 1080, 0, INT_MIN, INT_MAX},
+        {"far past the area", INT_MAX, INT_MAX, 1000, 1000, 0, 0, 1920, 1080, 0, INT_MAX, INT_MIN},
+        {"far before the area, y reversed", INT_MIN, INT_MIN, 1000, 1000, 0, 0, 1920, -1080, 0, INT_MIN, INT_MAX},
+        {"flip beyond 32 bits", 0, INT_MIN, 1, 1, 0, 0, 1920, INT_MAX, 0, 0, INT_MAX},
         {"left screen", 250, 250, 1000, 1000, -1920, 0, 1920, 1080, 0, -1440, 810},
         {"left screen, SAI 1.1", 250, 250, 1000, 1000, -1920, 0, 1920, 1080, 1, 480, 810},
         {"right screen, SAI 1.1", 250, 250, 1000, 1000, 1920, 0, 1920, 1080, 1, 2400, 810},

@@ -2,6 +2,7 @@
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
 #include "frame/Globals.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
 
@@ -28,8 +29,8 @@ HCTX hctx(uint32_t handle) { return reinterpret_cast<HCTX>(static_cast<uintptr_t
 class PacketFunctions : public testing::Test {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(0, L"STATIC", L"packet reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
+        window_ = windowOrNotReady(
+            CreateWindowExW(0, L"STATIC", L"packet reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
         top_ = addRecord(0, 0);
         lower_ = addRecord(1, 1);
         writer_ = startHelper({L"ring-writer"});

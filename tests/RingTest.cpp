@@ -1,5 +1,6 @@
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
 #include "support/TestRegion.h"
@@ -19,8 +20,8 @@ class Ring : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loopArray.mapped());
-        window_ = CreateWindowExW(0, L"STATIC", L"ring reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
+        window_ = windowOrNotReady(
+            CreateWindowExW(0, L"STATIC", L"ring reader", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
         reader_ = &addRecord(0, allFields);
         writer_.handle = ringCheckContext;
         writer_.realCursor = 1;

@@ -2,15 +2,23 @@
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
+#include "stroke/StrokeStage.h"
+#include "support/DecimalCommaLocale.h"
+#include "support/DriverFolder.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace WT;
 
@@ -84,13 +92,54 @@ TEST_F(SettingsFixture, NumbersAreReadFromTheStartOfTheValue) {
 
 TEST_F(SettingsFixture, FloatsIgnoreTheHostsDecimalSeparator) {
     write("[dev.a]\r\nfactor=2.5\r\n");
-    _configthreadlocale(_DISABLE_PER_THREAD_LOCALE);
-    const char* before = setlocale(LC_NUMERIC, nullptr);
-    std::string saved = before ? before : "C";
-    if (!setlocale(LC_NUMERIC, "German_Germany.1252") && !setlocale(LC_NUMERIC, "de-DE"))
-        GTEST_SKIP() << "no German locale";
+    DecimalCommaLocale locale;
+    if (!locale.active()) throwNotReady("no locale with a decimal comma in this prefix");
     EXPECT_FLOAT_EQ(settings_.getFloat(L"dev.a", L"factor", 0.0f), 2.5f);
-    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The readers tell why they gave their value, and the value is the one the
+// plain readers give.
+TEST_F(SettingsFixture, ReadersTellWhyTheyGaveTheirValue) {
+    write("[k]\r\nempty=\r\nword=abc\r\nwhole=12\r\nafter=2.5x\r\nbig=99999999999\r\nhuge=1e39\r\ncomma=0,5\r\n"
+          "no=Off\r\nyes=ON\r\nother=enabled\r\nsign=-\r\n");
+    using S = ReadState;
+    struct Case {
+        const wchar_t* key;
+        int32_t asInt;
+        S intState;
+        float asFloat;  // with the default 7.5
+        S floatState;
+        bool asBool;
+        S boolState;
+    } cases[] = {
+        {L"empty", 0, S::Empty, 7.5f, S::Empty, false, S::Empty},
+        {L"missing", 0, S::Empty, 7.5f, S::Empty, false, S::Empty},
+        {L"word", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+        {L"whole", 12, S::Read, 12.0f, S::Read, false, S::NotAWord},
+        {L"after", 2, S::TextAfter, 2.5f, S::TextAfter, false, S::NotAWord},
+        {L"big", 0, S::OutOfRange, 99999999999.0f, S::Read, false, S::NotAWord},
+        {L"huge", 1, S::TextAfter, 7.5f, S::OutOfRange, false, S::NotAWord},
+        {L"comma", 0, S::TextAfter, 0.0f, S::TextAfter, false, S::NotAWord},
+        {L"no", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::Read},
+        {L"yes", 0, S::NotANumber, 7.5f, S::NotANumber, true, S::Read},
+        {L"other", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+        {L"sign", 0, S::NotANumber, 7.5f, S::NotANumber, false, S::NotAWord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Reading<int32_t> i = settings_.intReading(L"k", c.key);
+        Reading<float> f = settings_.floatReading(L"k", c.key, 7.5f);
+        Reading<bool> b = settings_.boolReading(L"k", c.key);
+        EXPECT_EQ(i.value, c.asInt);
+        EXPECT_EQ(i.state, c.intState);
+        EXPECT_EQ(i.value, settings_.getInt(L"k", c.key));
+        EXPECT_FLOAT_EQ(f.value, c.asFloat);
+        EXPECT_EQ(f.state, c.floatState);
+        EXPECT_FLOAT_EQ(f.value, settings_.getFloat(L"k", c.key, 7.5f));
+        EXPECT_EQ(b.value, c.asBool);
+        EXPECT_EQ(b.state, c.boolState);
+        EXPECT_EQ(b.value, settings_.getBool(L"k", c.key));
+    }
 }
 
 TEST_F(SettingsFixture, SectionNamesInFileOrder) {
@@ -99,6 +148,35 @@ TEST_F(SettingsFixture, SectionNamesInFileOrder) {
               (std::vector<std::wstring>{L"log", L"DEV.pen", L"device", L"stroke"}));
     DeleteFileW(path_.c_str());
     EXPECT_TRUE(settings_.getSectionNames().empty());
+}
+
+// Every name that fits 2048 units with the empty name that ends the list is
+// read, the last one too when the names fill the list exactly; only a name
+// that the end of the list cuts is left out.
+TEST_F(SettingsFixture, SectionNamesThatFillTheListToItsEndAreKept) {
+    struct Case {
+        size_t units;  // of the names up to the last one, with their NULs
+        bool sectionAfter;
+        bool lastKept;
+    } cases[] = {{2045, false, true}, {2046, false, true}, {2047, false, true}, {2046, true, true},
+                 {2047, true, true},  {2048, false, false}, {2048, true, false}, {2100, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << (c.sectionAfter ? " and a section after" : ""));
+        std::string content;
+        std::vector<std::wstring> expected;
+        for (int i = 0; i < 200; ++i) {  // 10 units each
+            char name[16];
+            std::snprintf(name, sizeof name, "s%08d", i);
+            content += std::string("[") + name + "]\r\nk=1\r\n";
+            expected.push_back(std::wstring(name, name + 9));
+        }
+        const std::string last = "last" + std::string(c.units - 2000 - 1 - 4, 'z');
+        content += "[" + last + "]\r\nk=1\r\n";
+        if (c.sectionAfter) content += "[after]\r\n";
+        if (c.lastKept) expected.push_back(std::wstring(last.begin(), last.end()));
+        write(content);
+        EXPECT_EQ(settings_.getSectionNames(), expected);
+    }
 }
 
 TEST(TextUtil, TrimSplitAndReplace) {
@@ -177,4 +255,86 @@ TEST(Paths, OversizedFilesAreDiscardedAboveTenMiB) {
     DeleteFileW(path.c_str());
     discardOversizedFile(path); // no file: nothing happens
     discardOversizedFile(L"");
+}
+
+namespace {
+
+// The example settings file the installer puts in place (Windows line ends).
+const std::wstring examplePath = L"" WT_EXAMPLE_SETTINGS;
+
+// Every key the library reads, by section ("dev." for every model's section).
+const std::map<std::string, std::set<std::string>> keysRead = {
+    {"log", {"on", "ods", "file", "level", "file_path"}},
+    {"performance", {"on"}},
+    {"stroke", {"on", "save"}},
+    {"dev.", {"algorithm", "factor", "factors"}},
+};
+
+std::string sectionKind(const std::string& section) {
+    return section.rfind("dev.", 0) == 0 ? "dev." : section;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(ExampleSettings, EverySettingReadsAsItsDefault) {
+    ASSERT_TRUE(fileExists(examplePath)) << "the build writes the example beside the installer";
+    SettingsFile example(examplePath);
+    for (const auto& [section, keys] : keysRead) {
+        if (section == "dev.") continue;
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(section + "/" + key);
+            // No value at all: every switch off, the level info, no log file.
+            EXPECT_EQ(example.getString(toWide(section), toWide(key)), L"");
+            EXPECT_FALSE(example.getBool(toWide(section), toWide(key)));
+        }
+    }
+    for (const std::wstring& name : example.getSectionNames())
+        EXPECT_NE(sectionKind(toNarrow(name)), "dev.") << "a model section that is not commented out";
+    StrokeStage stage;
+    stage.load(example);
+    EXPECT_EQ(stage.registeredCount(), 0u);
+}
+
+// A support person uncomments a line of the example to switch something on:
+// each commented line must be a key the library reads, and be read once
+// uncommented; together they show every key.
+TEST(ExampleSettings, EachCommentedKeyIsReadOnceUncommented) {
+    std::string text = readFile(examplePath);
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> lines = splitLines(text);
+    std::map<std::string, std::set<std::string>> shown;
+    std::string section;
+    std::wstring trial = besideTestProgram(L"example-trial.ini");
+    for (const std::string& line : lines) {
+        std::string bare = line.rfind(';', 0) == 0 ? line.substr(1) : line;
+        if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+            section = bare.substr(1, bare.size() - 2);
+            continue;
+        }
+        size_t equals = bare.find('=');
+        if (line.empty() || line[0] != ';' || equals == std::string::npos || bare.find(' ') < equals) continue;
+        std::string key = bare.substr(0, equals), value = bare.substr(equals + 1);
+        SCOPED_TRACE(section + "/" + key);
+        ASSERT_TRUE(keysRead.count(sectionKind(section)));
+        EXPECT_TRUE(keysRead.at(sectionKind(section)).count(key)) << "the library reads no such key";
+        writeFile(trial, "[" + section + "]\r\n" + key + "=" + value + "\r\n");
+        EXPECT_EQ(SettingsFile(trial).getString(toWide(section), toWide(key)), toWide(value));
+        shown[sectionKind(section)].insert(key);
+    }
+    DeleteFileW(trial.c_str());
+    EXPECT_EQ(shown, keysRead);
 }

@@ -5,6 +5,7 @@
 #include "contexts/ContextApi.h"
 #include "frame/Globals.h"
 #include "support/Helper.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@ using namespace WT;
 
 namespace {
 
-HWND window(const wchar_t* title) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTRecoveryWindow";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           wc.hInstance, nullptr);
-}
+HWND window(const wchar_t* title) { return testWindow(title, L"WTRecoveryWindow"); }
 
 LOGCONTEXTW plainContext() {
     LOGCONTEXTW c{};

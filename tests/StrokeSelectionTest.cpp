@@ -3,6 +3,8 @@
 #include "stroke/SharpenEnd3.h"
 #include "stroke/SharpenEnd4.h"
 #include "stroke/StrokeStage.h"
+#include "support/DecimalCommaLocale.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/StrokeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,18 @@ TEST(StrokeSelection, SharpenEnd4NeedsThreePositiveFactors) {
         EXPECT_FLOAT_EQ(algorithm->factors()[1], c.f1);
         EXPECT_FLOAT_EQ(algorithm->factors()[2], c.f2);
     }
+}
+
+// A host program with a decimal comma changes neither algorithm: factor=0.5
+// is not read as 0 (and then kept at 0.1), and factors=0.9,0.6,0.3 not as
+// zeros that leave the algorithm out.
+TEST(StrokeSelection, FactorsReadTheSameUnderADecimalCommaLocale) {
+    DecimalCommaLocale locale;
+    if (!locale.active()) throwNotReady("no locale with a decimal comma in this prefix");
+    Loaded three("[dev.7]\nalgorithm=sharpen_end3\nfactor=0.5\n");
+    EXPECT_EQ(stroke(three.stage, 7, {900, 700, 0}), (Pressures{900, 350, 0}));
+    Loaded four("[dev.7]\nalgorithm=sharpen_end4\nfactors=0.9, 0.6, 0.3\n");
+    EXPECT_EQ(stroke(four.stage, 7, {800, 600, 300, 0}), (Pressures{720, 360, 90, 0}));
 }
 
 TEST(StrokeSelection, CurveDownFactorIsReadClampedOrDefaulted) {

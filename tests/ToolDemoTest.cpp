@@ -2,17 +2,12 @@
 // record and picture, and the summary that joins them; and a stroke.log that
 // the library recorded, replayed by the simulator.
 #include "support/DriverFolder.h"
+#include "support/PngImage.h"
 #include "support/ToolRuns.h"
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb_image.h>
-
 #include <cmath>
-#include <memory>
 
 using namespace WT;
 
@@ -35,23 +30,6 @@ std::vector<SentRow> sentRows(const std::string& text) {
                         uint32_t(n("pressure")), uint32_t(n("buttons")), uint32_t(n("cursor"))});
     }
     return rows;
-}
-
-struct Image {
-    int width = 0, height = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
-    bool background(int x, int y) const {
-        const unsigned char* p = pixels.get() + (static_cast<size_t>(y) * width + x) * 3;
-        return p[0] == 255 && p[1] == 255 && p[2] == 255;
-    }
-};
-
-Image decodePng(const std::string& bytes) {
-    Image image;
-    int channels = 0;
-    image.pixels.reset(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                             &image.width, &image.height, &channels, 3));
-    return image;
 }
 
 // A number after "key=" as a decimal fraction, or -1.
@@ -112,8 +90,8 @@ TEST(ToolDemo, EveryReportArrivesAsTheContextMapsItAndIsDrawn) {
         }
     }
 
-    Image image = decodePng(s.png);
-    ASSERT_TRUE(image.pixels) << stbi_failure_reason();
+    PngImage image = decodePng(s.png);
+    ASSERT_TRUE(image.pixels) << pngFailure();
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 500);
     size_t pressed = 0;

@@ -1,5 +1,7 @@
 // The driver simulator and the probe as real processes against the real
 // library: what the simulator plays is what the probe records.
+#include "support/EnvironmentNotReady.h"
+#include "support/Helper.h"
 #include "support/ToolRuns.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +91,11 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
         uint32_t pressure, buttons, cursor;
         int32_t azimuth, altitude;
     };
-    // Each stroke ends with the time-out packet at its last position.
+    // Each stroke ends with the time-out packet at its last position, with no
+    // pressure and no button down.
     const Expected expected[] = {
         {100, 800, 0, 0, 1, 0, 900},    {110, 790, 300, 1, 1, 1800, 850}, {150, 750, 400, 5, 2, 899, 850},
-        {150, 750, 0, 5, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
+        {150, 750, 0, 0, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
     };
     // The lines cut off at the zero byte: only the five good reports and two time-outs.
     ASSERT_EQ(record.packets.size(), 6u) << s.csv;
@@ -224,6 +227,78 @@ TEST(ToolSession, ProbeStopsAtItsPacketCountOrDuration) {
                                             L"--png", folder.file(L"idle.png")});
     EXPECT_EQ(idle.exitCode, 1u) << idle.output;
     EXPECT_NE(idle.output.find("received: packets=0"), std::string::npos) << idle.output;
+}
+
+// The simulator sees a system context too (the default context is one),
+// and then moves the pointer to each report's place on the screen, as a
+// real driver does; for a digitizing context it leaves the pointer alone.
+TEST(ToolSession, ASystemContextIsFoundAndThePointerFollowsItsPen) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const POINT start{left + 3, top + 4};
+    POINT at{};
+    if (!SetCursorPos(start.x, start.y) || !GetCursorPos(&at) || at.x != start.x || at.y != start.y)
+        throwNotReady("this desktop does not move the pointer");
+    struct Case {
+        std::vector<std::wstring> probeArgs;
+        const char* found;
+        const char* counted;
+        POINT pointer;  // after the last report, at 750, 250 of 1000 x 1000
+    } cases[] = {
+        {{L"--system"}, "system context found", "system", {left + 750 * width / 1000, top + 250 * height / 1000}},
+        {{}, "digitizing context found", "digitizing", start},
+    };
+    ScratchFolder folder;
+    const std::wstring input =
+        folder.write(L"pointer.csv", "0,100,100,0\n10,200,150,300\n20,400,250,500\n30,700,300,400\n40,750,250,0\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.found);
+        SetCursorPos(start.x, start.y);
+        ToolSession s =
+            playIntoProbe(folder, {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024"}, c.probeArgs);
+        EXPECT_EQ(s.simulator.exitCode, 0u) << s.simulator.output;
+        EXPECT_NE(s.simulator.output.find(c.found), std::string::npos) << s.simulator.output;
+        EXPECT_EQ(valueAfter(s.simulator.output, c.counted), 5) << s.simulator.output;
+        EXPECT_EQ(ProbeRecord(s.csv).packets.size(), 6u) << s.probe.output;
+        ASSERT_TRUE(GetCursorPos(&at));
+        EXPECT_EQ(at.x, c.pointer.x);
+        EXPECT_EQ(at.y, c.pointer.y);
+    }
+}
+
+// The foreground moves to another program's window mid-stroke: the put that
+// raises its context empties the ring, and the sent file counts the packets
+// from serial 1 again instead of a wrapped difference.
+TEST(ToolSession, SentFileCountsAfreshWhenTheForegroundMovesMidStroke) {
+    auto first = startHelper({L"app", L"first program"});
+    ASSERT_FALSE(first->waitFor("opened").empty());
+    auto second = startHelper({L"app", L"second program"});
+    ASSERT_FALSE(second->waitFor("opened").empty());
+    ScratchFolder folder;
+    std::string csv;
+    for (int i = 0; i < 200; ++i) csv += std::to_string(i * 10) + "," + std::to_string(100 + i) + ",500,300\n";
+    const std::wstring input = folder.write(L"long.csv", csv), sentPath = folder.file(L"sent.csv");
+    ChildProcess simulator(L"wtdrivesim.exe", {L"--csv", input, L"--size", L"1000x1000", L"--pressure-levels", L"1024",
+                                               L"--wait-context", L"30000", L"--sent", sentPath});
+    ASSERT_FALSE(simulator.waitFor("playing", 30000).empty());
+    Sleep(400);
+    first->writeLine("foreground");
+    if (first->waitFor("foreground") != "foreground 1") throwNotReady("the foreground window cannot be moved");
+    ToolRun run = finish(simulator);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(valueAfter(run.output, "packets"), 201) << run.output;
+
+    size_t restarts = 0;
+    long long previous = 0;
+    for (auto& row : csvRows(readWholeFile(sentPath))) {
+        SCOPED_TRACE(row["kind"] + " " + row["x"]);
+        EXPECT_EQ(row["stored"], "1");
+        const long long serial = std::atoll(row["serial"].c_str());
+        if (serial < previous) ++restarts;
+        EXPECT_TRUE(serial == previous + 1 || serial == 1) << serial << " after " << previous;
+        previous = serial;
+    }
+    EXPECT_EQ(restarts, 1u) << "the second program's context should have been raised once mid-stroke";
 }
 
 // The info verb prints the description the driver handed over, in both

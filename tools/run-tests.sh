@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds both widths, and runs every test of both under
 # Wine. Extra arguments go to both ctest runs (for example -R CrossWidth).
-# Fails if either width fails; both always run.
+# Fails if either width fails; both always run. The 64-bit run also makes the
+# release (tools/package.sh) and tests its installers in fresh Wine prefixes.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"

@@ -8,7 +8,7 @@ export WINEPREFIX="${WINEPREFIX:-$repo/.wine}"
 export WINEDEBUG=-all
 
 packages=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
-          libspdlog-dev libfmt-dev googletest libstb-dev)
+          libspdlog-dev libfmt-dev googletest libstb-dev msitools wixl)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -35,34 +35,57 @@ if grep -qx '#arch=win32' "$WINEPREFIX/system.reg" 2>/dev/null; then
 fi
 export WINEARCH=win64
 
+wine_server_ended() {
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
+}
+
 # Bump when the prefix needs other settings; an older prefix is set up again.
-prefix_version=3
+prefix_version=4
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
     echo "setup: creating Wine prefix $WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    ready=no
-    # A first boot can race its own start-up; try again rather than fail.
-    for attempt in 1 2 3; do
-        wineboot -i >/dev/null 2>&1 || true
-        # The null display driver gives windows, a foreground window and
-        # message queues without an X server; a crashing test process ends
-        # instead of waiting in a debugger (the debugger setting exists once
-        # for 64-bit and once for 32-bit programs).
-        aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-        if wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
-           wine reg add "$aedebug" /v Debugger /d false /f /reg:64 >/dev/null 2>&1 &&
-           wine reg add "$aedebug" /v Debugger /d false /f /reg:32 >/dev/null 2>&1; then
-            ready=yes
-            break
-        fi
-        echo "setup: Wine prefix not ready (attempt $attempt), retrying"
-        sleep 3
-    done
-    if [ "$ready" != yes ]; then
-        echo "setup: could not create the Wine prefix $WINEPREFIX" >&2
-        exit 1
-    fi
-    echo "$prefix_version" > "$WINEPREFIX/.wintab-ready"
+    bash "$repo/tools/make-prefix.sh" win64 || exit 1
 fi
+
+# Proof that the prefix can make windows, in both widths: a small program,
+# built here (nothing else may be built yet) and kept in the prefix until its
+# source changes.
+check_dir="$WINEPREFIX/wintab-check"
+check_sources=("$repo/tools/windowcheck/wtwindowcheck.cpp" "$repo/tools/common/NotReady.h"
+               "$repo/tools/common/PlainWindow.h")
+check_stamp="$(cat "${check_sources[@]}" | sha1sum | cut -d' ' -f1)"
+mkdir -p "$check_dir"
+for arch in i686 x86_64; do
+    check="$check_dir/wtwindowcheck-$arch.exe"
+    if [ ! -f "$check" ] || [ "$(cat "$check.source" 2>/dev/null)" != "$check_stamp" ]; then
+        "$arch-w64-mingw32-g++-posix" -std=c++17 -O1 -I"$repo/tools" -static -municode \
+            -o "$check" "${check_sources[0]}"
+        echo "$check_stamp" > "$check.source"
+    fi
+done
+windows_made() {
+    for arch in i686 x86_64; do
+        timeout 120 wine "$check_dir/wtwindowcheck-$arch.exe" >"$check_dir/last.log" 2>&1 </dev/null || return 1
+    done
+}
+ready=no
+for attempt in 1 2 3 4; do
+    if windows_made; then
+        ready=yes
+        break
+    fi
+    echo "setup: no window could be made yet (attempt $attempt): $(tail -n 1 "$check_dir/last.log")"
+    # A server that started before the settings were written is ended, and
+    # the next one reads them.
+    wine_server_ended
+    sleep $((2 * attempt))
+done
+if [ "$ready" != yes ]; then
+    echo "setup: the Wine prefix $WINEPREFIX cannot make windows, so no test could run;" \
+         "remove it and run the set-up again" >&2
+    cat "$check_dir/last.log" >&2
+    exit 1
+fi
+echo "$prefix_version" > "$WINEPREFIX/.wintab-ready"
 mkdir -p "$WINEPREFIX/drive_c/Vorna Tablet"
 echo "setup: ready (WINEPREFIX=$WINEPREFIX)"

@@ -2,7 +2,10 @@
 // driver interface) and prints its export table: ordinal and name per line.
 //
 //   wtexports.exe [path\to\wintab32.dll]
-// Without a path the DLL next to this program is loaded.
+// Without a path the DLL next to this program is loaded, else the system
+// folder's.
+#include "common/OurLibrary.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -11,14 +14,6 @@
 #include <string>
 
 namespace {
-
-std::wstring defaultDllPath() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + L"wintab32.dll";
-}
 
 std::map<WORD, std::string> exportTable(HMODULE module) {
     std::map<WORD, std::string> table;
@@ -41,7 +36,7 @@ std::map<WORD, std::string> exportTable(HMODULE module) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring path = argc > 1 ? argv[1] : defaultDllPath();
+    std::wstring path = argc > 1 ? argv[1] : WT::defaultLibrary();
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) {
         std::fwprintf(stderr, L"cannot load %ls (error %lu)\n", path.c_str(), GetLastError());

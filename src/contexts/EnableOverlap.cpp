@@ -3,10 +3,11 @@
 #include "contexts/ContextApi.h"
 #include "contexts/RecordTrust.h"
 
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
-extern "C" BOOL WINAPI WTEnable(HCTX context, BOOL enable) {
+static BOOL enableContext(HCTX context, BOOL enable) {
     PerformanceScope scope("WTEnable()");
     uint32_t handle = handleOf(context);
     logDebug("WTEnable(%x, %d)", handle, enable);
@@ -28,10 +29,23 @@ extern "C" BOOL WINAPI WTEnable(HCTX context, BOOL enable) {
     return TRUE;
 }
 
-extern "C" BOOL WINAPI WTOverlap(HCTX context, BOOL toTop) {
+static BOOL overlapContext(HCTX context, BOOL toTop) {
     PerformanceScope scope("WTOverlap()");
     uint32_t handle = handleOf(context);
     logDebug("WTOverlap(%x, %d)", handle, toTop);
     if (handle == 0) return FALSE;
     return toTop ? ctxManager.setTop(handle) : ctxManager.setBottom(handle);
 }
+
+// The exports, each its body behind the boundary.
+extern "C" {
+
+BOOL WINAPI WTEnable(HCTX context, BOOL enable) {
+    return WT::exportBoundary("WTEnable", FALSE, [&] { return enableContext(context, enable); });
+}
+
+BOOL WINAPI WTOverlap(HCTX context, BOOL toTop) {
+    return WT::exportBoundary("WTOverlap", FALSE, [&] { return overlapContext(context, toTop); });
+}
+
+} // extern "C"

@@ -2,13 +2,15 @@
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
+#include "contexts/MessageFilter.h"
 #include "contexts/RecordTrust.h"
 
 #include "delivery/PacketConversion.h"
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
-extern "C" BOOL WINAPI WTGetW(HCTX context, LPLOGCONTEXTW logContext) {
+static BOOL getW(HCTX context, LPLOGCONTEXTW logContext) {
     PerformanceScope scope("WTGetW()");
     uint32_t handle = handleOf(context);
     logDebug("WTGetW(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
@@ -31,7 +33,7 @@ extern "C" BOOL WINAPI WTGetW(HCTX context, LPLOGCONTEXTW logContext) {
     return TRUE;
 }
 
-extern "C" BOOL WINAPI WTGetA(HCTX context, LPLOGCONTEXTA logContext) {
+static BOOL getA(HCTX context, LPLOGCONTEXTA logContext) {
     PerformanceScope scope("WTGetA()");
     uint32_t handle = handleOf(context);
     logDebug("WTGetA(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
@@ -42,7 +44,7 @@ extern "C" BOOL WINAPI WTGetA(HCTX context, LPLOGCONTEXTA logContext) {
     return TRUE;
 }
 
-extern "C" BOOL WINAPI WTSetW(HCTX context, LPLOGCONTEXTW logContext) {
+static BOOL setW(HCTX context, LPLOGCONTEXTW logContext) {
     PerformanceScope scope("WTSetW()");
     uint32_t handle = handleOf(context);
     logDebug("WTSetW(%x, %x)", handle, static_cast<unsigned>(reinterpret_cast<uintptr_t>(logContext)));
@@ -60,13 +62,36 @@ extern "C" BOOL WINAPI WTSetW(HCTX context, LPLOGCONTEXTW logContext) {
         record.packetSize = packetSizeOf(copy.lcPktData);
         ownContexts.set(handle, copy, std::move(marker));
     });
+    // Only the window this process opened the context for.
+    if (found && opened) WT::allowContextMessages(own.window, copy.lcMsgBase);
     return found ? TRUE : FALSE;
 }
 
-extern "C" BOOL WINAPI WTSetA(HCTX context, LPLOGCONTEXTA logContext) {
+static BOOL setA(HCTX context, LPLOGCONTEXTA logContext) {
     PerformanceScope scope("WTSetA()");
     if (!context || !logContext) return FALSE;
     LOGCONTEXTW wide;
     toLOGCONTEXTW(*logContext, wide);
     return WTSetW(context, &wide);
 }
+
+// The exports, each its body behind the boundary.
+extern "C" {
+
+BOOL WINAPI WTGetW(HCTX context, LPLOGCONTEXTW logContext) {
+    return WT::exportBoundary("WTGetW", FALSE, [&] { return getW(context, logContext); });
+}
+
+BOOL WINAPI WTGetA(HCTX context, LPLOGCONTEXTA logContext) {
+    return WT::exportBoundary("WTGetA", FALSE, [&] { return getA(context, logContext); });
+}
+
+BOOL WINAPI WTSetW(HCTX context, LPLOGCONTEXTW logContext) {
+    return WT::exportBoundary("WTSetW", FALSE, [&] { return setW(context, logContext); });
+}
+
+BOOL WINAPI WTSetA(HCTX context, LPLOGCONTEXTA logContext) {
+    return WT::exportBoundary("WTSetA", FALSE, [&] { return setA(context, logContext); });
+}
+
+} // extern "C"

@@ -2,13 +2,15 @@
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
+#include "contexts/MessageFilter.h"
 #include "contexts/RecordTrust.h"
 
 #include "delivery/ActivityTick.h"
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
-extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
+static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
     PerformanceScope scope("WTOpenW()");
     logDebug("WTOpenW(%x, %p, %d)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)),
              static_cast<void*>(logContext), enable);
@@ -29,6 +31,7 @@ extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enabl
     uint32_t handle = 0;
     if (!ctxManager.newContext(window, &requested, &handle) || handle == 0) return nullptr;
     ownContexts.opened(handle, window, requested, std::move(marker));
+    WT::allowContextMessages(window, requested.lcMsgBase);
     ctxManager.changeContext(handle, [enable](ContextRecord& record) {
         uint32_t status = record.logContext.lcStatus | CXS_ONTOP;
         status = enable ? (status & ~CXS_DISABLED) : (status | CXS_DISABLED);
@@ -42,14 +45,14 @@ extern "C" HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enabl
     return toHCTX(handle);
 }
 
-extern "C" HCTX WINAPI WTOpenA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
+static HCTX openA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
     if (!window || !logContext) return nullptr;
     LOGCONTEXTW wide;
     toLOGCONTEXTW(*logContext, wide);
     return WTOpenW(window, &wide, enable);
 }
 
-extern "C" BOOL WINAPI WTClose(HCTX context) {
+static BOOL closeByHandle(HCTX context) {
     PerformanceScope scope("WTClose()");
     uint32_t handle = handleOf(context);
     logDebug("WTClose(%x)", handle);
@@ -59,3 +62,20 @@ extern "C" BOOL WINAPI WTClose(HCTX context) {
     ownContexts.closed(handle);
     return closed ? TRUE : FALSE;
 }
+
+// The exports, each its body behind the boundary.
+extern "C" {
+
+HCTX WINAPI WTOpenW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
+    return WT::exportBoundary("WTOpenW", nullptr, [&] { return openW(window, logContext, enable); });
+}
+
+HCTX WINAPI WTOpenA(HWND window, LPLOGCONTEXTA logContext, BOOL enable) {
+    return WT::exportBoundary("WTOpenA", nullptr, [&] { return openA(window, logContext, enable); });
+}
+
+BOOL WINAPI WTClose(HCTX context) {
+    return WT::exportBoundary("WTClose", FALSE, [&] { return closeByHandle(context); });
+}
+
+} // extern "C"

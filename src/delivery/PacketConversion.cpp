@@ -3,7 +3,9 @@
 #include "diag/LogCalls.h"
 #include "frame/Wintab.h"
 
-#include <cmath>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,22 +27,40 @@ uint32_t nativePacketSizeOf(uint32_t pktData) {
 
 namespace {
 
-// 32-bit wrap-around arithmetic, without signed overflow.
-int32_t wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+// Far enough beyond 32 bits that adding or taking away 32-bit values keeps a
+// value beyond them, and near enough that doing so never leaves 64 bits.
+constexpr int64_t farLimit = int64_t(1) << 62;
+
+int64_t bounded(int64_t value) { return std::clamp(value, -farLimit, farLimit); }
+
+int32_t saturated(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// n x out / in, truncated toward zero. n reaches 2^33 and out 2^31, so the
+// product may not fit 64 bits: the whole quotient and the remainder are
+// scaled apart (both carry the sign of n, so the truncation is the same).
+int64_t scaled(int64_t n, int64_t out, int64_t in) {
+    const int64_t whole = n / in, rest = n % in;
+    int64_t product = 0;
+    if (__builtin_mul_overflow(whole, out, &product)) return n < 0 ? -farLimit : farLimit;
+    return bounded(bounded(product) + rest * out / in);
+}
+
+// The linear mapping of one axis, positions outside the input area included.
+int64_t mapAxisWide(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt) {
+    if (inExt == 0) return value;
+    const int64_t in = std::llabs(static_cast<int64_t>(inExt));
+    const int64_t out = std::llabs(static_cast<int64_t>(outExt));
+    const int64_t d = static_cast<int64_t>(value) - inOrg;
+    const bool sameSign = (inExt > 0 && outExt > 0) || (inExt < 0 && outExt < 0);
+    return bounded(scaled(sameSign ? d : in - d, out, in) + outOrg);
+}
 
 } // namespace
 
 int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt) {
-    if (inExt == 0) return value;
-    const double in = std::fabs(static_cast<double>(inExt));
-    const double out = std::fabs(static_cast<double>(outExt));
-    // A position outside the input area lands on the nearest edge of the output.
-    double d = static_cast<double>(static_cast<int64_t>(value) - inOrg);
-    if (d < 0.0) d = 0.0;
-    if (d > in) d = in;
-    const bool sameSign = (inExt > 0 && outExt > 0) || (inExt < 0 && outExt < 0);
-    const double r = sameSign ? d * out / in : (in - d) * out / in;
-    return wrapped(static_cast<int64_t>(r) + outOrg);
+    return saturated(mapAxisWide(value, inOrg, inExt, outOrg, outExt));
 }
 
 void mapPosition(const ContextRecord& context, PacketSlot& slot) {
@@ -48,13 +68,17 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
     const int32_t inExtX = lc.lcInExtX, inExtY = lc.lcInExtY;
     if (inExtX == 0 || inExtY == 0) return;
     const int32_t outExtY = lc.lcOutExtY, outOrgX = lc.lcOutOrgX;
-    slot.pkY = mapAxis(slot.pkY, lc.lcInOrgY, inExtY, lc.lcOutOrgY, outExtY);
-    slot.pkX = mapAxis(slot.pkX, lc.lcInOrgX, inExtX, outOrgX, lc.lcOutExtX);
+    // Every step in 64 bits, saturated once at the end: a position far off
+    // the input area stays far off, on its own side, never wrapped.
+    int64_t y = mapAxisWide(slot.pkY, lc.lcInOrgY, inExtY, lc.lcOutOrgY, outExtY);
+    int64_t x = mapAxisWide(slot.pkX, lc.lcInOrgX, inExtX, outOrgX, lc.lcOutExtX);
     if (outExtY > 0)
-        slot.pkY = wrapped(static_cast<int64_t>(outExtY) - slot.pkY);
+        y = outExtY - y;
     else if (outExtY < 0)
-        slot.pkY = wrapped(std::llabs(static_cast<int64_t>(slot.pkY) + outExtY));
-    if (context.saiVersion11 != 0 && slot.pkX < 0 && outOrgX < 0) slot.pkX = wrapped(static_cast<int64_t>(slot.pkX) - outOrgX);
+        y = std::llabs(y + outExtY);
+    if (context.saiVersion11 != 0 && x < 0 && outOrgX < 0) x -= outOrgX;
+    slot.pkX = saturated(x);
+    slot.pkY = saturated(y);
 }
 
 void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {

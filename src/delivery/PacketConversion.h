@@ -15,7 +15,8 @@ uint32_t packetSizeOf(uint32_t pktData);
 // record is then padded to a multiple of 8, as its compiler lays it out.
 uint32_t nativePacketSizeOf(uint32_t pktData);
 
-// Maps one axis from the input area into the output extents.
+// Maps one axis from the input area into the output extents, linearly also
+// outside the input area, saturated to 32 bits.
 int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt);
 // Maps the slot's x and y in place for the context.
 void mapPosition(const ContextRecord& context, PacketSlot& slot);

@@ -3,6 +3,7 @@
 #include "contexts/RecordTrust.h"
 #include "delivery/ActivityTick.h"
 #include "delivery/PacketConversion.h"
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
@@ -84,7 +85,7 @@ uint32_t countOf(int cMaxPkts) { return cMaxPkts < 0 ? 0 : static_cast<uint32_t>
 
 extern "C" {
 
-int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsGet()");
     uint32_t handle = 0;
     ReadingContext reader;
@@ -99,7 +100,7 @@ int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     return static_cast<int>(n);
 }
 
-BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
+static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     PerformanceScope scope("WTPacket()");
     logDebug("WTPacket(%x, %x, %x)", hexOf(hCtx), wSerial, hexOf(lpPkt));
     uint32_t handle = 0;
@@ -113,7 +114,7 @@ BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     return loopArray.getPacket(record, wSerial, lpPkt);
 }
 
-int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsPeek()");
     logDebug("WTPacketsPeek(%x, %x, %x)", hexOf(hCtx), static_cast<unsigned>(cMaxPkts), hexOf(lpPkts));
     uint32_t handle = 0;
@@ -123,7 +124,7 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
 }
 
-int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+static int dataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
     PerformanceScope scope("WTDataGet()");
     logDebug("WTDataGet(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
@@ -133,7 +134,7 @@ int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpP
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, true));
 }
 
-int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+static int dataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
     PerformanceScope scope("WTDataPeek()");
     logDebug("WTDataPeek(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
@@ -143,7 +144,7 @@ int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lp
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, false));
 }
 
-BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
+static BOOL queuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
     PerformanceScope scope("WTQueuePacketsEx()");
     logDebug("WTQueuePacketsEx(%x, %x, %x)", hexOf(hCtx), hexOf(lpOld), hexOf(lpNew));
     uint32_t handle = 0;
@@ -156,7 +157,7 @@ BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
     return 1;
 }
 
-int WINAPI WTQueueSizeGet(HCTX hCtx) {
+static int queueSizeGet(HCTX hCtx) {
     PerformanceScope scope("WTQueueSizeGet()");
     logDebug("WTQueueSizeGet(%x)", hexOf(hCtx));
     uint32_t handle = 0;
@@ -168,13 +169,45 @@ int WINAPI WTQueueSizeGet(HCTX hCtx) {
     return std::clamp(size, 0, static_cast<int>(ringMaxQueued));
 }
 
-BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
+static BOOL queueSizeSet(HCTX hCtx, int nPkts) {
     PerformanceScope scope("WTQueueSizeSet()");
     logDebug("WTQueueSizeSet(%x, %d)", hexOf(hCtx), nPkts);
     uint32_t handle = 0;
     if (!handleOf(hCtx, handle)) return 0;
     // The size is only kept and reported back; the ring keeps its capacity.
     return ctxManager.changeContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; }) ? 1 : 0;
+}
+
+int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+    return WT::exportBoundary("WTPacketsGet", 0, [&] { return packetsGet(hCtx, cMaxPkts, lpPkts); });
+}
+
+BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
+    return WT::exportBoundary("WTPacket", FALSE, [&] { return packet(hCtx, wSerial, lpPkt); });
+}
+
+int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+    return WT::exportBoundary("WTPacketsPeek", 0, [&] { return packetsPeek(hCtx, cMaxPkts, lpPkts); });
+}
+
+int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+    return WT::exportBoundary("WTDataGet", 0, [&] { return dataGet(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts); });
+}
+
+int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
+    return WT::exportBoundary("WTDataPeek", 0, [&] { return dataPeek(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts); });
+}
+
+BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
+    return WT::exportBoundary("WTQueuePacketsEx", FALSE, [&] { return queuePacketsEx(hCtx, lpOld, lpNew); });
+}
+
+int WINAPI WTQueueSizeGet(HCTX hCtx) {
+    return WT::exportBoundary("WTQueueSizeGet", 0, [&] { return queueSizeGet(hCtx); });
+}
+
+BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
+    return WT::exportBoundary("WTQueueSizeSet", FALSE, [&] { return queueSizeSet(hCtx, nPkts); });
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "frame/Paths.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cwchar>
 
@@ -37,27 +38,74 @@ bool Log::openFile() {
     return file_ != nullptr;
 }
 
+namespace {
+
+// The time and thread prefix, the text, and the line feed, which the text
+// is cut to leave room for.
+template <class Char, size_t N>
+void composeLine(Char (&line)[N], const Char* text) {
+    char prefix[64];
+    const size_t used = static_cast<size_t>(
+        wsprintfA(prefix, "\ttime:%08x, thread:%08x:  ", GetTickCount(), GetCurrentThreadId()));
+    std::copy(prefix, prefix + used, line);
+    const size_t room = N - used - 2;
+    size_t length = 0;
+    if constexpr (sizeof(Char) == 1) {
+        // Cut between characters: a lead byte left without its trail byte
+        // would take the line feed with it in a double-byte code page.
+        while (text[length]) {
+            const size_t next = length + (IsDBCSLeadByte(static_cast<BYTE>(text[length])) && text[length + 1] ? 2 : 1);
+            if (next > room) break;
+            length = next;
+        }
+    } else {
+        while (length < room && text[length]) ++length;
+    }
+    std::copy(text, text + length, line + used);
+    line[used + length] = Char('\n');
+    line[used + length + 1] = Char(0);
+}
+
+// fputws stops at the first character the file's code page cannot hold,
+// which would lose the rest of the line and its line feed; such a character
+// is written as '?' instead.
+void put(FILE* file, const wchar_t* line) {
+    for (const wchar_t* c = line; *c; ++c)
+        if (std::fputwc(*c, file) == WEOF) std::fputwc(L'?', file);
+}
+
+// ANSI bytes as they are: a text mode file changes only the line feed.
+void put(FILE* file, const char* line) { std::fputs(line, file); }
+
+} // namespace
+
+template <class Char, size_t N>
+void Log::writeLine(Char (&line)[N], const Char* text) {
+    WT::CriticalSection::Guard guard(lock_);
+    composeLine(line, text);
+    if (!file_ && !openFile()) return;
+    put(file_, line);
+    std::fflush(file_);
+}
+
+// wvsprintf never writes more than 1024 units, so each text buffer is
+// exactly that.
 void Log::write(const wchar_t* format, ...) {
     if (!on_) return;
-    WT::CriticalSection::Guard guard(lock_);
-    // wvsprintfW never writes more than 1024 units, so the text buffer is
-    // exactly that; the line is then cut to leave room for its line feed.
     wchar_t text[1024];
     va_list args;
     va_start(args, format);
     wvsprintfW(text, format, args);
     va_end(args);
-    int used = wsprintfW(line_, L"\ttime:%08x, thread:%08x:  ", GetTickCount(), GetCurrentThreadId());
-    size_t room = sizeof line_ / sizeof line_[0] - static_cast<size_t>(used) - 2;
-    size_t len = wcsnlen(text, room);
-    wmemcpy(line_ + used, text, len);
-    line_[used + len] = L'\n';
-    line_[used + len + 1] = L'\0';
-    if (!file_ && !openFile()) return;
-    // fputws stops at the first character the file's code page cannot hold,
-    // which would lose the rest of the line and its line feed; such a
-    // character is written as '?' instead.
-    for (const wchar_t* c = line_; *c; ++c)
-        if (std::fputwc(*c, file_) == WEOF) std::fputwc(L'?', file_);
-    std::fflush(file_);
+    writeLine(line_, text);
+}
+
+void Log::writeAnsi(const char* format, ...) {
+    if (!on_) return;
+    char text[1024], line[1024];
+    va_list args;
+    va_start(args, format);
+    wvsprintfA(text, format, args);
+    va_end(args);
+    writeLine(line, text);
 }

@@ -19,12 +19,19 @@ public:
 
     // wsprintfW-style format; the composed line is written literally.
     void write(const wchar_t* format, ...);
+    // wsprintfA-style format whose %s texts are ANSI: they are written as
+    // their own bytes, in whatever code page they are.
+    void writeAnsi(const char* format, ...);
     bool openFile();
 
     // "C:\Vorna Tablet\vorna_<exe file name>_Log.txt", cut to fit MAX_PATH.
     static std::wstring fileName();
 
 private:
+    // The line composed in `line`, under the lock, and written.
+    template <class Char, size_t N>
+    void writeLine(Char (&line)[N], const Char* text);
+
     bool on_ = false;
     FILE* file_ = nullptr;
     wchar_t line_[1024] = {};

@@ -32,13 +32,6 @@ const char* const logPattern = "[%H:%M:%S][%L][th:%t] %v";
 // tear-down, and left unconstructed otherwise.
 bool registryUsed = false;
 
-spdlog::level::level_enum levelFrom(const std::wstring& text) {
-    if (lstrcmpiW(text.c_str(), L"debug") == 0) return spdlog::level::debug;
-    if (lstrcmpiW(text.c_str(), L"warn") == 0) return spdlog::level::warn;
-    if (lstrcmpiW(text.c_str(), L"error") == 0) return spdlog::level::err;
-    return spdlog::level::info;
-}
-
 std::string logFilePath(const SettingsFile& settings) {
     std::string path = toNarrow(settings.getString(L"log", L"file_path"));
     if (path.empty()) return path;
@@ -48,9 +41,18 @@ std::string logFilePath(const SettingsFile& settings) {
     return replaceAll(path, "%pname%", toNarrow(processBaseName()));
 }
 
+} // namespace
+
+int logLevelFrom(const std::wstring& text) {
+    if (lstrcmpiW(text.c_str(), L"debug") == 0) return spdlog::level::debug;
+    if (lstrcmpiW(text.c_str(), L"warn") == 0) return spdlog::level::warn;
+    if (lstrcmpiW(text.c_str(), L"error") == 0) return spdlog::level::err;
+    return spdlog::level::info;
+}
+
 // The logger library would make every missing folder of the path; a path
 // whose folder is missing is taken as one that cannot be created.
-bool folderExists(const std::string& path) {
+bool logFolderExists(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return true;
     std::string folder = path.substr(0, slash);
@@ -58,8 +60,6 @@ bool folderExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-} // namespace
 
 void logAt(int level, const char* format, ...) {
     if (!logOn) return;
@@ -83,7 +83,7 @@ void setUpLogging(const SettingsFile& settings) {
     bool debuggerOutput = settings.getBool(L"log", L"ods");
     bool logFile = settings.getBool(L"log", L"file");
     if (!logOn) return;
-    spdlog::level::level_enum level = levelFrom(settings.getString(L"log", L"level"));
+    auto level = static_cast<spdlog::level::level_enum>(logLevelFrom(settings.getString(L"log", L"level")));
 
     if (debuggerOutput) {
         try {
@@ -98,7 +98,7 @@ void setUpLogging(const SettingsFile& settings) {
             // A file that cannot be created (missing folder, bad path) costs
             // only the file logger; start-up and the other logger go on.
             try {
-                if (!folderExists(path)) throw std::runtime_error("no folder");
+                if (!logFolderExists(path)) throw std::runtime_error("no folder");
                 registryUsed = true;
                 loggerList.push_back(spdlog::rotating_logger_mt("file", path, logFileMaxSize, logFilesKept));
             } catch (...) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 void PerformanceCounter::attach(bool switchOn) {
     lock_.init();
@@ -39,7 +40,12 @@ void PerformanceCounter::add(const PerformanceSample& sample) {
     record.times = 1;
     record.total = elapsed;
     record.max = elapsed;
-    records_.push_back(record);
+    // Called from a scope's destructor, where a throw ends the process: a
+    // name that finds no memory goes uncounted.
+    try {
+        records_.push_back(record);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::vector<PerformanceRecord> PerformanceCounter::snapshot() {

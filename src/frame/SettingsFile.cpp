@@ -1,11 +1,10 @@
 #include "frame/SettingsFile.h"
 
+#include "frame/ReadFloat.h"
 #include "frame/TextUtil.h"
 
 #include <windows.h>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cwchar>
 #include <string>
@@ -18,57 +17,60 @@ std::wstring SettingsFile::getString(const std::wstring& section, const std::wst
 }
 
 int32_t SettingsFile::getInt(const std::wstring& section, const std::wstring& key) const {
-    std::wstring v = getString(section, key);
-    if (v.empty()) return 0;
-    wchar_t* end = nullptr;
-    errno = 0;
-    long long n = std::wcstoll(v.c_str(), &end, 10);
-    if (end == v.c_str()) return 0;
-    // Beyond 32 bits reads as no number at all.
-    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return 0;
-    return static_cast<int32_t>(n);
+    return intReading(section, key).value;
 }
 
 float SettingsFile::getFloat(const std::wstring& section, const std::wstring& key, float fallback) const {
-    std::wstring v = getString(section, key);
-    // Parsed here rather than with wcstod, whose decimal point follows the
-    // host application's locale and which also takes hex, "inf" and "nan".
-    std::string text;
-    for (wchar_t c : v) {
-        if (c > 0x7F) break;
-        text += static_cast<char>(c);
-    }
-    const char* first = text.c_str();
-    const char* last = first + text.size();
-    bool negative = false;
-    if (first != last && (*first == '+' || *first == '-')) {
-        negative = *first == '-';
-        ++first;
-    }
-    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return fallback;
-    float value = 0.0f;
-    std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
-    // No number, or one beyond the float range.
-    if (result.ptr == first || result.ec != std::errc()) return fallback;
-    return negative ? -value : value;
+    return floatReading(section, key, fallback).value;
 }
 
 bool SettingsFile::getBool(const std::wstring& section, const std::wstring& key) const {
+    return boolReading(section, key).value;
+}
+
+Reading<int32_t> SettingsFile::intReading(const std::wstring& section, const std::wstring& key) const {
     std::wstring v = getString(section, key);
-    if (v.empty()) return false;
+    if (v.empty()) return {0, ReadState::Empty};
+    wchar_t* end = nullptr;
+    errno = 0;
+    long long n = std::wcstoll(v.c_str(), &end, 10);
+    if (end == v.c_str()) return {0, ReadState::NotANumber};
+    // Beyond 32 bits reads as no number at all.
+    if (errno == ERANGE || n > INT32_MAX || n < INT32_MIN) return {0, ReadState::OutOfRange};
+    return {static_cast<int32_t>(n), *end ? ReadState::TextAfter : ReadState::Read};
+}
+
+Reading<float> SettingsFile::floatReading(const std::wstring& section, const std::wstring& key,
+                                          float fallback) const {
+    return floatReadingOf(getString(section, key), fallback);
+}
+
+Reading<bool> SettingsFile::boolReading(const std::wstring& section, const std::wstring& key) const {
+    std::wstring v = getString(section, key);
+    if (v.empty()) return {false, ReadState::Empty};
     for (const wchar_t* yes : {L"yes", L"true", L"1", L"on"})
-        if (lstrcmpiW(v.c_str(), yes) == 0) return true;
-    return false;
+        if (lstrcmpiW(v.c_str(), yes) == 0) return {true, ReadState::Read};
+    // Any other text is false too; these words are meant so.
+    for (const wchar_t* no : {L"no", L"false", L"0", L"off"})
+        if (lstrcmpiW(v.c_str(), no) == 0) return {false, ReadState::Read};
+    return {false, ReadState::NotAWord};
 }
 
 std::vector<std::wstring> SettingsFile::getSectionNames() const {
-    std::vector<wchar_t> buffer(2048, L'\0');
-    DWORD length = GetPrivateProfileSectionNamesW(buffer.data(), 2048, path_.c_str());
-    buffer[2046] = buffer[2047] = L'\0';
+    // Read into twice the room the list is cut to: in a buffer of just 2048
+    // units, a last name that fills it exactly and one cut short at its end
+    // come back alike.
+    constexpr size_t listUnits = 2048, readUnits = 2 * listUnits;
+    std::vector<wchar_t> buffer(readUnits, L'\0');
+    GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(readUnits), path_.c_str());
+    buffer[readUnits - 2] = buffer[readUnits - 1] = L'\0';
     std::vector<std::wstring> names;
-    for (const wchar_t* p = buffer.data(); *p; p += std::wcslen(p) + 1) names.emplace_back(p);
-    // A list that did not fit ends in a name cut short, which names no
-    // section of the file (or another one): it is left out.
-    if (length == 2046 && !names.empty()) names.pop_back();
+    size_t used = 0;
+    for (const wchar_t* p = buffer.data(); *p; p += std::wcslen(p) + 1) {
+        // The whole names that fit 2048 units with the empty name after them.
+        used += std::wcslen(p) + 1;
+        if (used > listUnits - 1) break;
+        names.emplace_back(p);
+    }
     return names;
 }

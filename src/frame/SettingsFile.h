@@ -2,6 +2,8 @@
 // file; nothing is cached.
 #pragma once
 
+#include "frame/Reading.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ public:
     float getFloat(const std::wstring& section, const std::wstring& key, float fallback) const;
     // "yes", "true", "1" or "on", ignoring case.
     bool getBool(const std::wstring& section, const std::wstring& key) const;
+    // The readers above, with why they gave their value.
+    Reading<int32_t> intReading(const std::wstring& section, const std::wstring& key) const;
+    Reading<float> floatReading(const std::wstring& section, const std::wstring& key, float fallback) const;
+    Reading<bool> boolReading(const std::wstring& section, const std::wstring& key) const;
     // Section names in file order: the whole names that fit 2048 units.
     std::vector<std::wstring> getSectionNames() const;
 

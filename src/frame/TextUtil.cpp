@@ -34,12 +34,14 @@ std::string toNarrow(const std::wstring& text) {
     return out;
 }
 
-std::wstring toWide(const std::string& text) {
+std::wstring toWide(const std::string& text) { return toWide(text, CP_ACP); }
+
+std::wstring toWide(const std::string& text, unsigned codePage) {
     if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    int n = MultiByteToWideChar(codePage, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
     if (n <= 0) return {};
     std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n);
+    MultiByteToWideChar(codePage, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n);
     return out;
 }
 

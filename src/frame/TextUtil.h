@@ -11,6 +11,8 @@ std::vector<std::wstring> split(const std::wstring& text, wchar_t separator);
 // Conversions through the system's ANSI code page.
 std::string toNarrow(const std::wstring& text);
 std::wstring toWide(const std::string& text);
+// From another code page, such as UTF-8.
+std::wstring toWide(const std::string& text, unsigned codePage);
 // Every occurrence replaced, scanning on behind each inserted text.
 std::string replaceAll(const std::string& text, const std::string& pattern, const std::string& replacement);
 // "YYYY-MM-DD hh:mm:ss" of the local time.

@@ -29,6 +29,18 @@ DeviceInfo deviceInfo;
 CursorInfo cursorInfo[infoCursorCount];
 uint32_t cursorCount;
 INIT_ONCE tablesBuilt = INIT_ONCE_STATIC_INIT;
+// Set once the tablet-dependent entries hold a described tablet; until then
+// each query takes them from the region anew, under the lock.
+volatile LONG tabletKept;
+SRWLOCK tabletLock = SRWLOCK_INIT;
+
+class TabletLockGuard {
+public:
+    TabletLockGuard() { AcquireSRWLockExclusive(&tabletLock); }
+    ~TabletLockGuard() { ReleaseSRWLockExclusive(&tabletLock); }
+    TabletLockGuard(const TabletLockGuard&) = delete;
+    TabletLockGuard& operator=(const TabletLockGuard&) = delete;
+};
 
 struct TabletValues {
     uint32_t maxX = 0;
@@ -48,6 +60,8 @@ TabletValues readTablet(const TabletInfo* info) {
     v.reportRate = shared->reportRate;
     return v;
 }
+
+bool described(const TabletValues& v) { return v.maxX != 0 && v.maxY != 0 && v.maxPressure != 0; }
 
 void applyTablet(const TabletValues& v) {
     defaultContext.lcPktRate = v.reportRate;
@@ -153,11 +167,10 @@ void buildCursor(int n) {
     }
 }
 
+// The fixed entries; the tablet's own follow from the region.
 void buildTables() {
-    TabletValues values = readTablet(ctxManager.tabletInfo());
     buildContext();
     buildDevice();
-    applyTablet(values);
     for (int n = 0; n < infoCursorCount; ++n) {
         buildCursor(n);
         cursorCount += 1;
@@ -269,8 +282,20 @@ void initInfoTables() {
     // The queries leave the caller's last-error code alone.
     DWORD lastError = GetLastError();
     InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
+    if (!InterlockedCompareExchange(&tabletKept, 0, 0)) {
+        TabletLockGuard lock;
+        if (!tabletKept) {
+            TabletValues values = readTablet(ctxManager.tabletInfo());
+            applyTablet(values);
+            // A program started before the driver keeps the first real
+            // description, not the empty one.
+            if (described(values)) InterlockedExchange(&tabletKept, 1);
+        }
+    }
     SetLastError(lastError);
 }
+
+bool describesTablet(const TabletInfo* info) { return described(readTablet(info)); }
 
 UINT queryInfo(UINT category, UINT index, void* output) {
     if (category == 0) return 424; // what the category-0 size query has always answered
@@ -284,5 +309,6 @@ UINT queryInfo(UINT category, UINT index, void* output) {
 }
 
 void refreshInfoTables(const TabletInfo& info) {
+    TabletLockGuard lock;
     applyTablet(readTablet(&info));
 }

@@ -1,6 +1,6 @@
 // The per-process answers of WTInfo: one default context, one device and
 // twelve cursors, built at the first query from fixed values and from the
-// tablet description in the shared region.
+// first tablet description found in the shared region.
 #pragma once
 
 #include "frame/Wintab.h"
@@ -55,8 +55,13 @@ struct CursorInfo {
     uint32_t type;
 };
 
-// Builds the tables once per process, however many threads ask at once.
+// Builds the tables once per process, however many threads ask at once. The
+// tablet-dependent entries are taken from the region at each call until it
+// describes a tablet, and kept from then on.
 void initInfoTables();
+// True when the description has a tablet in it: both extents and a pressure
+// range.
+bool describesTablet(const TabletInfo* info);
 // The answer in wide form: its size in bytes; copied only when output is set.
 UINT queryInfo(UINT category, UINT index, void* output);
 // Rewrites the eight tablet-dependent entries (packet rates, X and Y extents,

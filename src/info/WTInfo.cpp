@@ -1,5 +1,6 @@
 #include "info/WTInfo.h"
 
+#include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
@@ -71,10 +72,23 @@ UINT WTInfoT(UINT category, UINT index, LPVOID output, bool wide) {
     return result;
 }
 
-extern "C" UINT WINAPI WTInfoA(UINT category, UINT index, LPVOID output) {
+static UINT infoA(UINT category, UINT index, LPVOID output) {
     return WTInfoT(category, index, output, false);
 }
 
-extern "C" UINT WINAPI WTInfoW(UINT category, UINT index, LPVOID output) {
+static UINT infoW(UINT category, UINT index, LPVOID output) {
     return WTInfoT(category, index, output, true);
 }
+
+// The exports, each its body behind the boundary.
+extern "C" {
+
+UINT WINAPI WTInfoA(UINT category, UINT index, LPVOID output) {
+    return WT::exportBoundary("WTInfoA", 0, [&] { return infoA(category, index, output); });
+}
+
+UINT WINAPI WTInfoW(UINT category, UINT index, LPVOID output) {
+    return WT::exportBoundary("WTInfoW", 0, [&] { return infoW(category, index, output); });
+}
+
+} // extern "C"

@@ -1,14 +1,15 @@
 // The seven exports the driver process calls. Address arguments are checked;
 // everything else is the producer's.
+#include "producer/DriverExports.h"
+
+#include "diag/ExportBoundary.h"
 #include "frame/Globals.h"
-#include "info/TabletInfo.h"
-#include "shared/PenReport.h"
 
 #include <windows.h>
 
 extern "C" {
 
-BOOL WINAPI qx_wintab_Init(const TabletInfo* info, const void* cursorState) {
+static BOOL init(const TabletInfo* info, const void* cursorState) {
     if (!info || !cursorState) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -16,9 +17,9 @@ BOOL WINAPI qx_wintab_Init(const TabletInfo* info, const void* cursorState) {
     return wtPutter.init(*info, cursorState) ? TRUE : FALSE;
 }
 
-void WINAPI qx_wintab_Uninit() { wtPutter.uninit(); }
+static void uninit() { wtPutter.uninit(); }
 
-void WINAPI qx_wintab_SetTabletInfo(const TabletInfo* info) {
+static void setTabletInfo(const TabletInfo* info) {
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return;
@@ -26,16 +27,16 @@ void WINAPI qx_wintab_SetTabletInfo(const TabletInfo* info) {
     wtPutter.setTabletInfo(*info);
 }
 
-void WINAPI qx_wintab_SetDebugOut(DWORD flag) { wtPutter.setDebugout(flag); }
+static void setDebugOut(DWORD flag) { wtPutter.setDebugout(flag); }
 
-BOOL WINAPI qx_wintab_IsControlCursor() { return wtPutter.isControlCursor(); }
+static BOOL isControlCursor() { return wtPutter.isControlCursor(); }
 
-int WINAPI qx_wintab_Put(const PenReport* report) {
+static int put(const PenReport* report) {
     if (!report) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // Before Init, or after Uninit, there is no tablet to report for.
+    // Before the first Init there is no cursor record to read.
     if (!wtPutter.initialised()) {
         SetLastError(ERROR_NOT_READY);
         return 0;
@@ -43,6 +44,34 @@ int WINAPI qx_wintab_Put(const PenReport* report) {
     return wtPutter.put(*report);
 }
 
-void WINAPI qx_wintab_OnTimeout(DWORD) { wtPutter.onTimeout(); }
+static void onTimeout(DWORD) { wtPutter.onTimeout(); }
+
+BOOL WINAPI qx_wintab_Init(const TabletInfo* info, const void* cursorState) {
+    return WT::exportBoundary("qx_wintab_Init", FALSE, [&] { return init(info, cursorState); });
+}
+
+void WINAPI qx_wintab_Uninit() {
+    WT::exportBoundary("qx_wintab_Uninit", [&] { uninit(); });
+}
+
+void WINAPI qx_wintab_SetTabletInfo(const TabletInfo* info) {
+    WT::exportBoundary("qx_wintab_SetTabletInfo", [&] { setTabletInfo(info); });
+}
+
+void WINAPI qx_wintab_SetDebugOut(DWORD flag) {
+    WT::exportBoundary("qx_wintab_SetDebugOut", [&] { setDebugOut(flag); });
+}
+
+BOOL WINAPI qx_wintab_IsControlCursor() {
+    return WT::exportBoundary("qx_wintab_IsControlCursor", FALSE, [&] { return isControlCursor(); });
+}
+
+int WINAPI qx_wintab_Put(const PenReport* report) {
+    return WT::exportBoundary("qx_wintab_Put", 0, [&] { return put(report); });
+}
+
+void WINAPI qx_wintab_OnTimeout(DWORD time) {
+    WT::exportBoundary("qx_wintab_OnTimeout", [&] { onTimeout(time); });
+}
 
 }

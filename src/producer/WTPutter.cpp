@@ -21,8 +21,13 @@ void post(const ContextRecord* record, UINT offset, WPARAM wParam, LPARAM lParam
 } // namespace
 
 void WTPutter::copyTabletInfo(const TabletInfo& info) {
-    if (TabletInfo* shared = ctxManager.tabletInfo()) std::memcpy(shared, &info, sizeof info);
+    TabletInfo* shared = ctxManager.tabletInfo();
+    const bool first = shared && !describesTablet(shared) && describesTablet(&info);
+    if (shared) std::memcpy(shared, &info, sizeof info);
     refreshInfoTables(info);
+    // Programs started before the driver answered from an empty description;
+    // those that listen re-read the device now.
+    if (first) sendInfoChange();
 }
 
 bool WTPutter::init(const TabletInfo& info, const void* state) {
@@ -47,12 +52,12 @@ void WTPutter::uninit() {
     PerformanceScope scope("WTPutter::uninit()");
     onTimeout();
     if (TabletInfo* shared = ctxManager.tabletInfo()) shared->deviceId = 0;
-    // The driver's cursor record need not outlive its Uninit call.
-    cursorState = nullptr;
+    // The cursor record stays: a driver that calls Uninit when the tablet is
+    // unplugged goes on putting reports when it comes back, without Init.
 }
 
 uint32_t WTPutter::cursorNumber() const {
-    // Before init (or after uninit) there is no driver record to read.
+    // Before the first init there is no driver record to read.
     return cursorState ? cursorNumberOf(cursorState) : 1;
 }
 
@@ -87,19 +92,26 @@ int WTPutter::put(const PenReport& report) {
 uint32_t WTPutter::produceData(const StrokePoint& point) {
     PerformanceScope scope("WTPutter::produceData()");
     if (!context) return 0;
-    if (!inProximity) {
+    const bool opening = !inProximity;
+    uint32_t firstSerial = 0;
+    if (opening) {
         inProximity = true;
         logDebug("WTPutter::produceData() WT_PROXIMITY");
         if (HWND foreground = GetForegroundWindow()) {
             GetClassNameW(foreground, className, 255);
             if (std::wcscmp(className, L"Photoshop") == 0) isPhotoshop = true;
         }
-        if (!isPhotoshop) sendOverlapMessage(context);
-        sendProximityMessage(context, false);
         RingRegion* ring = loopArray.region();
-        sendCursorMessage(context, ring ? ring->writeCounter : 0);
+        firstSerial = ring ? ring->writeCounter : 0;
     }
     uint32_t serial = loopArray.put(*context, point.report, cursorNumber());
+    // The stroke's first packet is queued before the messages that announce
+    // it: a program that reads one packet on the entering WT_PROXIMITY finds it.
+    if (opening) {
+        if (!isPhotoshop) sendOverlapMessage(context);
+        sendProximityMessage(context, false);
+        sendCursorMessage(context, firstSerial);
+    }
     // 0: the context was closed meanwhile and nothing was stored.
     if (serial != 0) sendPacketMessage(context, serial);
     return serial;
@@ -110,7 +122,10 @@ void WTPutter::onTimeout() {
     if (!inProximity) return;
     resetProximity();
     if (!getContext()) return; // it has told the last context that the pen left
+    // The pen has left: no pressure and no button down, so that programs
+    // that ignore WT_PROXIMITY see the release too.
     lastReport.pressure = 0;
+    lastReport.buttons = 0;
     uint32_t serial = loopArray.put(*context, lastReport, cursorNumber());
     if (serial != 0) {
         PerformanceScope packetScope("WTPutter::sendPacketMessage()");
@@ -143,6 +158,17 @@ void WTPutter::sendPacketMessage(const ContextRecord* record, uint32_t serial) {
 void WTPutter::sendCursorMessage(const ContextRecord* record, uint32_t serial) {
     PerformanceScope scope("WTPutter::sendCursorMessage()");
     if (record && (record->logContext.lcOptions & CXO_CSRMESSAGES)) post(record, WT_CSRCHANGE_OFFSET, serial, record->handle);
+}
+
+void WTPutter::sendInfoChange() {
+    PerformanceScope scope("WTPutter::sendInfoChange()");
+    ContextRecord open[contextTableSize];
+    int count = 0;
+    ctxManager.withTable([&](ContextRegion& region) {
+        for (const ContextRecord& record : region.table)
+            if (record.handle != 0) open[count++] = record;
+    });
+    for (int i = 0; i < count; ++i) post(&open[i], WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEVICES, 0));
 }
 
 void WTPutter::sendLeaveContext() {

@@ -30,6 +30,8 @@ public:
     void sendPacketMessage(const ContextRecord* record, uint32_t serial);
     void sendCursorMessage(const ContextRecord* record, uint32_t serial);
     void sendLeaveContext();
+    // WT_INFOCHANGE (the device) to the window of every open context.
+    void sendInfoChange();
 
     bool initialised() const { return cursorState != nullptr; }
 

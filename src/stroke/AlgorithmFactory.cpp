@@ -38,4 +38,10 @@ std::unique_ptr<StrokeAlgorithm> createAlgorithm(const std::wstring& name) {
     return nullptr;
 }
 
+std::vector<std::wstring> algorithmNames() {
+    std::vector<std::wstring> names;
+    for (const FactoryEntry& entry : factoryTable) names.emplace_back(entry.name);
+    return names;
+}
+
 } // namespace WT

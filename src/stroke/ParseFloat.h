@@ -6,7 +6,8 @@
 namespace WT {
 
 // The number the text begins with (blanks skipped, anything after it
-// ignored); the fallback when there is none, or when it is not a finite float.
+// ignored), whatever the locale; the fallback when there is none, or when it
+// is not a finite float.
 float parseFloat(const std::wstring& text, float fallback);
 
 } // namespace WT

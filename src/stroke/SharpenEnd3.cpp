@@ -2,7 +2,6 @@
 
 #include "diag/LogCalls.h"
 #include "frame/SettingsFile.h"
-#include "stroke/ParseFloat.h"
 #include "stroke/FloatMath.h"
 
 #include <algorithm>
@@ -10,9 +9,7 @@
 namespace WT {
 
 bool SharpenEnd3::init(const SettingsFile& settings, const std::wstring& section) {
-    // Read through parseFloat so that a number too small for a float gives
-    // the default, like one too large.
-    float f = parseFloat(settings.getString(section, L"factor"), 0.5f);
+    float f = settings.getFloat(section, L"factor", 0.5f);
     factor_ = std::min(10.0f, std::max(0.1f, f));
     logDebug("sharpen_end, factor=%f", static_cast<double>(factor_));
     return true;

@@ -6,9 +6,7 @@
 
 namespace WT {
 
-namespace {
-
-bool isDeviceSection(const std::wstring& name) {
+bool StrokeStage::isDeviceSection(const std::wstring& name) {
     static const wchar_t prefix[] = L"dev.";
     if (name.size() < 4) return false;
     for (size_t i = 0; i < 4; ++i) {
@@ -18,8 +16,6 @@ bool isDeviceSection(const std::wstring& name) {
     }
     return true;
 }
-
-} // namespace
 
 void StrokeStage::load(const SettingsFile& settings) {
     for (const std::wstring& name : settings.getSectionNames()) {

@@ -26,6 +26,8 @@ public:
     // Registers one algorithm per "dev." section of the settings, under the
     // rest of the section name.
     void load(const SettingsFile& settings);
+    // A section name beginning with "dev." in any case.
+    static bool isDeviceSection(const std::wstring& name);
     // Runs one report through the algorithm of the tablet model; released
     // points go on to `producer`.
     void put(const TabletInfo* tabletInfo, const PenReport& report, IWTPutter& producer);

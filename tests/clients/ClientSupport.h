@@ -3,6 +3,8 @@
 // through standard input and output, one line at a time.
 #pragma once
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
 #include "frame/Wintab.h"
 
 #include <windows.h>
@@ -60,13 +62,7 @@ F exportOf(HMODULE dll, const char* name) {
 }
 
 inline HWND makeWindow(const wchar_t* title, const wchar_t* className, HWND parent = nullptr) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, parent, nullptr,
-                           wc.hInstance, nullptr);
+    return WT::windowOrEnd(WT::makePlainWindow(className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, parent, 200));
 }
 
 inline void showInFront(HWND window) {

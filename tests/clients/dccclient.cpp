@@ -58,8 +58,8 @@ int wmain() {
         char title[32];
         std::snprintf(title, sizeof title, "Viewport %d", n);
         View v;
-        v.window = CreateWindowExA(0, "STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+        v.window = WT::windowOrEnd(CreateWindowExA(0, "STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                                   nullptr, GetModuleHandleW(nullptr), nullptr));
         ShowWindow(v.window, SW_SHOW);
         LOGCONTEXTA lc{};
         wtInfo(WTI_DEFSYSCTX, 0, &lc);

@@ -1,12 +1,14 @@
 // Replays a Qt-style client: wide exports; the context belongs to a
 // message-only window while the program's main window has the focus; a queue
-// of 128 with smaller sizes as fall-back; on proximity and on each packet
-// message every queued packet is read with WTPacketsGet; a packet with no
-// button down counts as pressure 0.
+// of 128 with smaller sizes as fall-back; on an entering proximity one packet
+// is read with WTPacketsGet(ctx, 1), as Qt does to learn the cursor (Qt drops
+// the stroke when there is none), and on each packet message every queued
+// packet; a packet with no button down counts as pressure 0.
 //
 //   qtclient.exe
 // Prints "queue <size>", "ready <context> <main window>", every Wintab
-// message and every packet read. Commands: foreground, sync <n>, quit.
+// message, every packet read, and "proximity-empty" when the read on an
+// entering proximity found no packet. Commands: foreground, sync <n>, quit.
 #include "clients/ClientSupport.h"
 
 #include <cstring>
@@ -75,21 +77,31 @@ int wmain() {
         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(main)));
 
     std::vector<QtPacket> buffer(static_cast<size_t>(queue > 0 ? queue : 1));
+    auto read = [&](int most) {
+        const int n = wtPacketsGet(ctx, most, buffer.data());
+        for (int i = 0; i < n; ++i) {
+            const QtPacket& p = buffer[static_cast<size_t>(i)];
+            sayPacket(0, p.pkX, p.pkY, p.pkButtons ? p.pkNormalPressure : 0, p.pkButtons);
+        }
+        return n;
+    };
     auto readAll = [&] {
-        for (;;) {
-            const int n = wtPacketsGet(ctx, static_cast<int>(buffer.size()), buffer.data());
-            for (int i = 0; i < n; ++i) {
-                const QtPacket& p = buffer[static_cast<size_t>(i)];
-                sayPacket(0, p.pkX, p.pkY, p.pkButtons ? p.pkNormalPressure : 0, p.pkButtons);
-            }
-            if (n < static_cast<int>(buffer.size())) return;
+        while (read(static_cast<int>(buffer.size())) == static_cast<int>(buffer.size())) {
         }
     };
 
     Loop loop;
     loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) {
+        // Read before the message is printed, as soon as it is taken.
+        const bool entering = offset == WT_PROXIMITY_OFFSET && LOWORD(lParam);
+        const int first = entering ? wtPacketsGet(ctx, 1, buffer.data()) : 0;
         sayMessage(offset, wParam, lParam);
-        if (offset == WT_PACKET_OFFSET || (offset == WT_PROXIMITY_OFFSET && LOWORD(lParam))) readAll();
+        if (entering) {
+            if (first == 0) say("proximity-empty");
+            const QtPacket& p = buffer[0];
+            if (first > 0) sayPacket(0, p.pkX, p.pkY, p.pkButtons ? p.pkNormalPressure : 0, p.pkButtons);
+        }
+        if (offset == WT_PACKET_OFFSET) readAll();
     };
     loop.onCommand = [&](const std::string& line) {
         if (line == "foreground") {

@@ -3,6 +3,7 @@
 #include "contexts/ContextApi.h"
 #include "frame/Globals.h"
 #include "frame/TextUtil.h"
+#include "common/NotReady.h"
 #include "helper/Verbs.h"
 #include "support/CrossWidthApp.h"
 
@@ -35,7 +36,7 @@ int width(const HelperArgs&) {
 int crossWidthApp(const HelperArgs& args) {
     std::wstring title = args.size() > 0 ? args[0] : L"cross width app";
     UINT pktData = static_cast<UINT>(number(args, 1, fullPacketData));
-    CrossWidthApp app;
+    CrossWidthApp app([](HWND window) { return windowOrEnd(window); });
     bool ok = app.open(title.c_str(), pktData);
     say("opened %u %lld %u%s", static_cast<unsigned>(handleValue(app.context())), app.windowValue(), widthBits(),
         ok ? "" : " failed");

@@ -27,7 +27,8 @@ void waitForQuit();
 // Reads one line of input (without its line end); false at the end.
 bool readCommand(std::string& line);
 [[noreturn]] void crash();
-// A plain top-level window of this process with the given title.
+// A plain top-level window of this process with the given title; without
+// one the helper says the environment is not ready and ends.
 HWND makeWindow(const wchar_t* title, const wchar_t* className = L"WTHelperWindow");
 
 } // namespace WT

@@ -19,8 +19,10 @@ BOOL WINAPI WTClose(HCTX);
 int WINAPI WTPacketsGet(HCTX, int, void*);
 BOOL WINAPI WTPacket(HCTX, UINT, void*);
 BOOL WINAPI WTOverlap(HCTX, BOOL);
+UINT WINAPI WTInfoW(UINT, UINT, LPVOID);
 BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
 void WINAPI qx_wintab_Uninit();
+void WINAPI qx_wintab_SetTabletInfo(const TabletInfo*);
 int WINAPI qx_wintab_Put(const PenReport*);
 void WINAPI qx_wintab_OnTimeout(DWORD);
 BOOL WINAPI qx_wintab_IsControlCursor();
@@ -69,7 +71,7 @@ void printPacket(const FullPacket& p) {
 // open context asking for every packet field. Prints "opened <handle>
 // <window>", then every Wintab message it receives as "msg <name> <wParam>
 // <lParam>". Commands: get <n>, packet <serial>, foreground, top, bottom,
-// close, quit.
+// close, info, quit.
 int app(const HelperArgs& args) {
     std::wstring title = args.size() > 0 ? args[0] : L"Wintab app";
     UINT options = static_cast<UINT>(number(args, 1, 0));
@@ -121,6 +123,16 @@ int app(const HelperArgs& args) {
                 say("overlap %d", WTOverlap(ctx, v == "top"));
             } else if (v == "close") {
                 say("closed %d", WTClose(ctx));
+            } else if (v == "info") {
+                // The tablet as this process's WTInfo describes it.
+                AXIS x{}, y{}, pressure{};
+                UINT rate = 0;
+                WTInfoW(WTI_DEVICES, DVC_X, &x);
+                WTInfoW(WTI_DEVICES, DVC_Y, &y);
+                WTInfoW(WTI_DEVICES, DVC_NPRESSURE, &pressure);
+                WTInfoW(WTI_DEVICES, DVC_PKTRATE, &rate);
+                say("info %ld %ld %ld %u", static_cast<long>(x.axMax), static_cast<long>(y.axMax),
+                    static_cast<long>(pressure.axMax), rate);
             } else if (v == "sync") {
                 say("sync %lu", n); // all messages posted before this are printed
             }
@@ -131,16 +143,42 @@ int app(const HelperArgs& args) {
     return 0;
 }
 
+TabletInfo tabletOf(unsigned long maxX, unsigned long maxY, unsigned long maxPressure, unsigned long rate,
+                    unsigned long deviceId) {
+    TabletInfo info{};
+    info.maxX = static_cast<uint32_t>(maxX);
+    info.maxY = static_cast<uint32_t>(maxY);
+    info.maxPressure = static_cast<uint16_t>(maxPressure);
+    info.reportRate = static_cast<uint16_t>(rate);
+    info.deviceId = static_cast<uint32_t>(deviceId);
+    return info;
+}
+
+// Strokes of `reports` reports each, every one ended by the time-out; the
+// number of reports that a context took.
+long playStrokes(long strokes, long reports) {
+    long taken = 0;
+    for (long s = 0; s < strokes; ++s) {
+        for (long i = 0; i < reports; ++i) {
+            PenReport r{};
+            r.x = static_cast<uint32_t>(100 + 10 * i);
+            r.y = static_cast<uint32_t>(100 + 5 * s);
+            r.pressure = static_cast<uint32_t>(100 + i);
+            r.buttons = 1;
+            if (qx_wintab_Put(&r) != 0) ++taken;
+        }
+        qx_wintab_OnTimeout(0);
+    }
+    return taken;
+}
+
 // driver [maxX] [maxY] [maxPressure] [rate] [deviceId]: the tablet driver.
 // Commands: put <x> <y> <pressure> [tiltX tiltY buttons], cursor <n>,
-// timeout, uninit, control, quit. Each answers with one line.
+// timeout, uninit, control, tablet <maxX> <maxY> <maxPressure> <rate>,
+// strokes <count> <reports>, quit. Each answers with one line.
 int driver(const HelperArgs& args) {
-    TabletInfo info{};
-    info.maxX = static_cast<uint32_t>(number(args, 0, 10000));
-    info.maxY = static_cast<uint32_t>(number(args, 1, 10000));
-    info.maxPressure = static_cast<uint16_t>(number(args, 2, 8191));
-    info.reportRate = static_cast<uint16_t>(number(args, 3, 200));
-    info.deviceId = static_cast<uint32_t>(number(args, 4, 1));
+    TabletInfo info = tabletOf(number(args, 0, 10000), number(args, 1, 10000), number(args, 2, 8191),
+                               number(args, 3, 200), number(args, 4, 1));
     unsigned char cursorState[64] = {};
     uint32_t cursor = 1;
     std::memcpy(cursorState + 52, &cursor, sizeof cursor);
@@ -173,6 +211,13 @@ int driver(const HelperArgs& args) {
             say("uninit");
         } else if (v == "control") {
             say("control %d", qx_wintab_IsControlCursor());
+        } else if (v == "tablet") {
+            info = tabletOf(static_cast<unsigned long>(a[0]), static_cast<unsigned long>(a[1]),
+                            static_cast<unsigned long>(a[2]), static_cast<unsigned long>(a[3]), info.deviceId);
+            qx_wintab_SetTabletInfo(&info);
+            say("tablet");
+        } else if (v == "strokes") {
+            say("strokes %ld", playStrokes(a[0], a[1]));
         }
     }
     return 0;

@@ -4,6 +4,9 @@
 // Verbs live in the other files of this folder, one file per area.
 #include "helper/Verbs.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -57,13 +60,7 @@ void crash() {
 }
 
 HWND makeWindow(const wchar_t* title, const wchar_t* className) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, wc.hInstance,
-                           nullptr);
+    return windowOrEnd(makePlainWindow(className, title));
 }
 
 } // namespace WT

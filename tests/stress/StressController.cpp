@@ -19,6 +19,8 @@
 //   summary: operations=.. scribbles=.. hangs=.. violations=.. unexpected-exits=.. strays=.. recovered-ms=..
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
 #include "contexts/ContextApi.h"
 #include "delivery/PacketFunctions.h"
 #include "frame/Globals.h"
@@ -62,6 +64,8 @@ Worker workers[slotCount];
 Totals totals;
 std::mt19937 rng;
 unsigned notes = 0;
+// A worker that could not make a window: the run tests nothing and stops.
+int notReadyWorker = -1;
 
 void report(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 void report(const char* format, ...) {
@@ -273,7 +277,10 @@ void watch(int slot, ULONGLONG now, bool stopping) {
     if (!alive(w)) {
         DWORD code = 0;
         GetExitCodeProcess(w.process.get(), &code);
-        if (!w.faultPending && !(stopping && code == 0)) {
+        if (code == static_cast<DWORD>(WT::notReadyExitCode)) {
+            // It said why itself; the machine, not the library, is at fault.
+            if (notReadyWorker < 0) notReadyWorker = slot;
+        } else if (!w.faultPending && !(stopping && code == 0)) {
             totals.unexpectedExits += 1;
             report("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
         }
@@ -314,11 +321,12 @@ void watch(int slot, ULONGLONG now, bool stopping) {
 namespace {
 
 int workerCount = hostileSlot;  // a hostile run has one more
+bool controllerNotReady = false;  // no window for the context of the recovery
 
 void watchFor(ULONGLONG milliseconds, bool ordinary, ULONGLONG begin) {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     ULONGLONG nextFault = GetTickCount64() + 1000 + rng() % 1000, nextStatus = GetTickCount64() + 5000;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    for (ULONGLONG now = GetTickCount64(); now < end && notReadyWorker < 0; now = GetTickCount64()) {
         for (int i = 0; i < workerCount; ++i) watch(i, now, false);
         // While the regions are scribbled on, only what the workers see counts.
         if (ordinary) {
@@ -369,8 +377,11 @@ void stopWorkers() {
 // contexts, a context opened now gets the driver's packets, whole, within a
 // second. The milliseconds it took, or 0 when none came.
 unsigned recoveredAfter() {
-    HWND window = CreateWindowExW(0, L"STATIC", L"stress recovery", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = WT::makePlainWindow(L"WTStressRecoveryWindow", L"stress recovery", WS_OVERLAPPEDWINDOW, nullptr, 200);
+    if (!window) {
+        controllerNotReady = true;
+        return 0;
+    }
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     LOGCONTEXTW lc{};
@@ -415,6 +426,7 @@ unsigned recoveredAfter() {
 unsigned runHostileRun(unsigned seconds, ULONGLONG begin) {
     control->scribble = 1;
     watchFor(seconds * 1000ull, false, begin);
+    if (notReadyWorker >= 0) return 0;
     control->scribble = 0;
     control->appsStop = 1;
     const ULONGLONG settleBy = GetTickCount64() + 3000;
@@ -464,6 +476,12 @@ int wmain(int argc, wchar_t** argv) {
     if (!hostile) {
         checkTable();
         checkRing();
+    }
+
+    if (notReadyWorker >= 0 || controllerNotReady) {
+        if (controllerNotReady) report("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
+        else report("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
+        return WT::notReadyExitCode;
     }
 
     unsigned operations = 0, packets = 0, strays = 0;

@@ -9,6 +9,8 @@
 // window too, which must receive nothing.
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
 #include "contexts/ContextRecord.h"
 #include "shared/LoopArray.h"
 
@@ -169,13 +171,7 @@ int runHostile(Control& control, Slot& me, uint32_t seed) {
     auto* table = mapRegion<ContextRegion>(L"QXContextManager_WINTAB32");
     auto* ring = mapRegion<RingRegion>(L"QXRoundArray_WINTAB32");
     if (!table || !ring) return 6;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTStressHostileWindow";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"stress hostile", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = WT::windowOrEnd(WT::makePlainWindow(L"WTStressHostileWindow", L"stress hostile"), "stress hostile");
     Scribbler scribbler(*table, *ring, seed);
     scribbler.findTargets();
     me.ready = 1;

@@ -191,13 +191,15 @@ inline std::string packetFault(const ReadPacket& r) {
     if (has(0x0002) && p.pkStatus != 0) return fault("status", p.pkStatus, 0);
     if (has(0x0008) && p.pkChanged != 0x15D4) return fault("changed", p.pkChanged, 0x15D4);
     if (has(0x0020) && p.pkCursor != e.cursor) return fault("cursor", p.pkCursor, e.cursor);
-    if (has(0x0040) && p.pkButtons != e.buttons) return fault("buttons", p.pkButtons, e.buttons);
+    // The time-out repeats the last report with no pressure and no button down.
+    const bool timeOut = (!has(0x0040) || p.pkButtons == 0) && (!has(0x0400) || p.pkNormalPressure == 0) &&
+                         (!has(0x0800) || p.pkTangentPressure == 0);
+    if (has(0x0040) && !timeOut && p.pkButtons != e.buttons) return fault("buttons", p.pkButtons, e.buttons);
     if (has(0x0100) && p.pkY != e.y) return fault("y", p.pkY, e.y);
     if (has(0x0200) && p.pkZ != 0) return fault("z", p.pkZ, 0);
-    // The time-out repeats the last report with pressure 0.
-    if (has(0x0400) && p.pkNormalPressure != 0 && p.pkNormalPressure != e.pressure)
+    if (has(0x0400) && !timeOut && p.pkNormalPressure != e.pressure)
         return fault("pressure", p.pkNormalPressure, e.pressure);
-    if (has(0x0800) && p.pkTangentPressure != 0 && p.pkTangentPressure != e.pressure)
+    if (has(0x0800) && !timeOut && p.pkTangentPressure != e.pressure)
         return fault("tangent pressure", p.pkTangentPressure, e.pressure);
     if (has(0x0400) && has(0x0800) && p.pkNormalPressure != p.pkTangentPressure)
         return fault("tangent pressure", p.pkTangentPressure, p.pkNormalPressure);

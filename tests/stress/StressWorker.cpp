@@ -9,6 +9,8 @@
 //   wtstressworker hostile <slot> <seed>   (StressHostile.cpp)
 #include "stress/StressShared.h"
 
+#include "common/NotReady.h"
+#include "common/PlainWindow.h"
 #include "contexts/ContextRecord.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
@@ -197,13 +199,12 @@ std::vector<OwnWindow> ownWindows;
 
 // A window that never gets a context: nothing may be posted to it.
 HWND bareWindow(const wchar_t* className) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = className;
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, className, L"stress window without a context", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                  100, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = WT::makePlainWindow(className, L"stress window without a context");
+    if (!window) {
+        char who[40];
+        std::snprintf(who, sizeof who, "stress worker %d", slotIndex);
+        WT::endNotReady(who);
+    }
     ownWindows.push_back({window, false});
     return window;
 }
@@ -608,17 +609,17 @@ void callEveryExport(OwnContext& c) {
 int runApp() {
     if (!api.openW) return 3;
     noAccessPage = static_cast<unsigned char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTStressWindow";
-    RegisterClassW(&wc);
     for (int i = 0; i < 2; ++i) {
         wchar_t title[64];
         wsprintfW(title, L"stress application %d window %d", slotIndex, i);
         OwnContext c;
-        c.window = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
+        c.window = WT::makePlainWindow(L"WTStressWindow", title, WS_OVERLAPPEDWINDOW, nullptr, 200);
+        // Without a window no open can succeed: not a fault of the library.
+        if (!c.window) {
+            char who[40];
+            std::snprintf(who, sizeof who, "stress worker %d", slotIndex);
+            WT::endNotReady(who);
+        }
         contexts.push_back(c);
         ownWindows.push_back({c.window, true});
     }

@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "support/EnvironmentNotReady.h"
+
 namespace WT {
 
 std::wstring besideTestProgram(const std::wstring& fileName) {
@@ -63,6 +65,8 @@ std::string ChildProcess::readLine(DWORD timeoutMs) {
             std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            // Whatever the test waits for, it will not come.
+            if (saysNotReady(line)) throw EnvironmentNotReady(line);
             return line;
         }
         DWORD available = 0;

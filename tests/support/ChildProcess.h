@@ -24,6 +24,7 @@ public:
     HANDLE handle() const { return process_.get(); }
 
     // The next line of output without its line end; empty on time-out or end.
+    // A line saying the environment is not ready ends the test with it.
     std::string readLine(DWORD timeoutMs = 10000);
     // Reads lines until one starts with `prefix`; returns it, or empty.
     std::string waitFor(const std::string& prefix, DWORD timeoutMs = 10000);

@@ -4,6 +4,7 @@
 // an application declares them, so the layout is this width's own.
 #pragma once
 
+#include "common/PlainWindow.h"
 #include "contexts/ContextApi.h"
 #include "delivery/PacketFunctions.h"
 #include "support/FullPacket.h"
@@ -51,17 +52,15 @@ inline const char* wintabMessageName(UINT offset) {
 
 class CrossWidthApp {
 public:
+    // What a program does with the window it made: the helper ends, a test
+    // ends its test, when there is none (the environment is not ready).
+    using WindowCheck = HWND (*)(HWND);
+    explicit CrossWidthApp(WindowCheck windowOrNotReady) : windowOrNotReady_(windowOrNotReady) {}
+
     // Opens a context for a new foreground window; false if anything failed.
     bool open(const wchar_t* title, UINT pktData, UINT options = CXO_MESSAGES | CXO_CSRMESSAGES) {
         pktData_ = pktData;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"WTCrossWidthApp";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-        if (!window_) return false;
+        window_ = windowOrNotReady_(makePlainWindow(L"WTCrossWidthApp", title));
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
         LOGCONTEXTW lc{};
@@ -131,6 +130,7 @@ private:
         return lines;
     }
 
+    WindowCheck windowOrNotReady_;
     HWND window_ = nullptr;
     HCTX context_ = nullptr;
     UINT pktData_ = fullPacketData;

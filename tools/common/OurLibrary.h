@@ -9,13 +9,19 @@
 
 namespace WT {
 
-// The DLL next to the running program.
-inline std::wstring libraryBesideProgram() {
+// The DLL next to the running program, or the system folder's when there is
+// none there (as for the installed tools).
+inline std::wstring defaultLibrary() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + L"wintab32.dll";
+    std::wstring beside(path);
+    beside.resize(beside.find_last_of(L'\\') + 1);
+    beside += L"wintab32.dll";
+    if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return beside;
+    wchar_t system[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return beside;
+    return std::wstring(system) + L"\\wintab32.dll";
 }
 
 // A full path: a drive letter and a colon, or a UNC path.

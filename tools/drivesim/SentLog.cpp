@@ -46,9 +46,14 @@ void SentLog::before() {
 
 uint32_t SentLog::after(const char* kind, const PenReport& report, uint32_t cursor) {
     if (!file_) return 0;
-    const uint32_t stored = counter_ ? writeCounter() - counterBefore_ : 0;
+    const uint32_t counter = writeCounter(), sinceBefore = counter - counterBefore_;
+    // A context raised during the call (the foreground window moved
+    // mid-stroke) empties the ring, which starts again at serial 1: the
+    // packets stored are then the ones since.
+    const bool emptied = sinceBefore > ringSlotCount;
+    const uint32_t stored = counter_ ? (emptied ? counter - 1 : sinceBefore) : 0;
     if (stored)
-        std::fprintf(file_, "%u,%u,", counterBefore_ + stored - 1, stored);
+        std::fprintf(file_, "%u,%u,", counter - 1, stored);
     else
         std::fprintf(file_, ",0,");
     std::fprintf(file_, "%llu,%s,%u,%u,%u,%d,%d,%u,%u\n", static_cast<unsigned long long>(sentUs_), kind, report.x,

@@ -2,8 +2,9 @@
 // report or a time-out, with the shared clock's time of the call and what it
 // stored, read from the ring's write counter (the driver is the ring's only
 // writer): `serial` is the last packet stored and `stored` their number, 0
-// or 1 as a rule, more when a stroke algorithm releases points it held. The
-// demo joins it with what the probe received.
+// or 1 as a rule, more when a stroke algorithm releases points it held, and
+// counted from serial 1 when the call emptied the ring. The demo joins it
+// with what the probe received.
 #pragma once
 
 #include "frame/UniqueHandle.h"

@@ -1,13 +1,17 @@
 // A driver process without a tablet: loads wintab32.dll, describes a tablet
 // and hands over pen reports from a CSV file, a recorded stroke.log or the
 // built-in session, as the tablet maker's driver would.
+#include "common/FileVersion.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
+#include "drivesim/ContextWatch.h"
 #include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
 #include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "shared/PenReport.h"
+
+#include "WtVersion.h"
 
 #include <windows.h>
 
@@ -28,7 +32,7 @@ using OnTimeoutFn = void(WINAPI*)(DWORD);
 
 const wchar_t usage[] =
     L"usage: wtdrivesim.exe [--dll PATH] [--csv FILE | --strokes FILE] [options]\n"
-    L"  --dll PATH            wintab32.dll by full path (default: the one next to this program)\n"
+    L"  --dll PATH            wintab32.dll by full path (default: the one next to this program, else the system folder's)\n"
     L"  --csv FILE            play time_ms,x,y,pressure[,tilt_x,tilt_y[,buttons[,cursor]]] lines\n"
     L"  --strokes FILE        replay a stroke.log written by the stroke recorder\n"
     L"  --shaped              with --strokes: play the recorded ps values instead of ps0\n"
@@ -41,7 +45,7 @@ const wchar_t usage[] =
     L"  --cursor N            cursor number of reports without one, 0..11 (default 1, the stylus)\n"
     L"  --gap MS              with --csv: a pause longer than this ends a stroke (default 200)\n"
     L"  --fast                play as fast as possible instead of in real time\n"
-    L"  --wait-context MS     first wait up to MS for a digitizing context in the foreground window\n"
+    L"  --wait-context MS     first wait up to MS for a context (digitizing or system) in the foreground window\n"
     L"  --debug-out           switch the library's debug output on for processes started later\n"
     L"  --quiet               no progress line\n"
     L"Exit code 0 when it played reports, 1 when there were none, 2 for bad options or files,\n"
@@ -106,6 +110,47 @@ private:
     const Driver& driver_;
 };
 
+// A system context takes the pen as the mouse: as a real driver does, the
+// pointer is moved to each report's place on the screen, the whole tablet
+// on the whole virtual screen, as the library maps such a context's packets.
+class ScreenPointer {
+public:
+    ScreenPointer(uint32_t tabletWidth, uint32_t tabletHeight)
+        : tabletWidth_(tabletWidth), tabletHeight_(tabletHeight), left_(GetSystemMetrics(SM_XVIRTUALSCREEN)),
+          top_(GetSystemMetrics(SM_YVIRTUALSCREEN)), width_(GetSystemMetrics(SM_CXVIRTUALSCREEN)),
+          height_(GetSystemMetrics(SM_CYVIRTUALSCREEN)) {}
+    void moveTo(const PenReport& report) const {
+        SetCursorPos(static_cast<int>(left_ + static_cast<int64_t>(report.x) * width_ / tabletWidth_),
+                     static_cast<int>(top_ + static_cast<int64_t>(report.y) * height_ / tabletHeight_));
+    }
+
+private:
+    int64_t tabletWidth_, tabletHeight_, left_, top_, width_, height_;
+};
+
+// Waits for a context in the foreground window; says what it found.
+void waitForContext(const Driver& driver, DWORD timeoutMs) {
+    std::printf("waiting up to %lu ms for a context in the foreground window\n", timeoutMs);
+    std::fflush(stdout);
+    WT::ContextWatch contexts;
+    contexts.open();
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    WT::ForegroundContext found = WT::ForegroundContext::none;
+    for (;;) {
+        // Without the table only a digitizing context can be seen.
+        if (contexts.watching())
+            found = contexts.foreground();
+        else if (driver.isControlCursor())
+            found = WT::ForegroundContext::digitizing;
+        if (found != WT::ForegroundContext::none || stopRequested || GetTickCount64() >= deadline) break;
+        Sleep(20);
+    }
+    std::printf(found == WT::ForegroundContext::system       ? "system context found\n"
+                : found == WT::ForegroundContext::digitizing ? "digitizing context found\n"
+                                                             : "no context found; playing anyway\n");
+    std::fflush(stdout);
+}
+
 class Progress {
 public:
     Progress(size_t total, bool shown) : total_(total), shown_(shown && total >= 2000) {}
@@ -152,14 +197,15 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
 
+    std::printf("wtdrivesim " WT_VERSION_TEXT "\n");
     WT::OurLibrary library;
-    if (!library.load(options.text(L"dll", WT::libraryBesideProgram()))) return 2;
+    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return 2;
     Driver driver{};
     if (!driver.bind(library)) {
         std::fwprintf(stderr, L"%ls lacks a driver-interface export\n", library.path().c_str());
         return 2;
     }
-    std::printf("loaded %ls\n", library.path().c_str());
+    WT::printLoaded(library.path());
 
     // Read the input before touching the library's state, so a bad file
     // changes nothing.
@@ -213,15 +259,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("tablet: model %u, %ux%u, %u pressure levels, %u reports/s\n", model, width, height, levels, rate);
     std::fflush(stdout);
 
-    if (waitContext > 0) {
-        std::printf("waiting up to %lu ms for a digitizing context in the foreground window\n", waitContext);
-        std::fflush(stdout);
-        ULONGLONG deadline = GetTickCount64() + waitContext;
-        bool found = false;
-        while (!stopRequested && !(found = driver.isControlCursor() != 0) && GetTickCount64() < deadline) Sleep(20);
-        std::printf(found ? "context found\n" : "no digitizing context found; playing anyway\n");
-        std::fflush(stdout);
-    }
+    if (waitContext > 0) waitForContext(driver, waitContext);
 
     const bool fast = options.has(L"fast");
     std::printf("playing %s\n", fast ? "as fast as possible" : "in real time");
@@ -231,6 +269,7 @@ int wmain(int argc, wchar_t** argv) {
     PenReport lastPut{};
     uint32_t lastCursor = cursor;
     Progress progress(session.reports, !options.has(L"quiet"));
+    const ScreenPointer pointer(width, height);
     const double start = nowMs();
     for (const WT::Stroke& stroke : session.strokes) {
         for (const WT::Sample& sample : stroke) {
@@ -246,6 +285,7 @@ int wmain(int argc, wchar_t** argv) {
             sentLog.before();
             int result = driver.put(&report);
             packets += sentLog.after("report", report, sample.cursor);
+            if (result == 1) pointer.moveTo(report);
             lastPut = report;
             lastCursor = sample.cursor;
             ++results[result >= 0 && result <= 2 ? result : 0];
@@ -255,8 +295,9 @@ int wmain(int argc, wchar_t** argv) {
         // The pen has left: close the proximity period as a driver's time-out does.
         sentLog.before();
         driver.onTimeout(0);
-        // The library repeats the last report without pressure.
+        // The library repeats the last report without pressure or buttons.
         lastPut.pressure = 0;
+        lastPut.buttons = 0;
         packets += sentLog.after("timeout", lastPut, lastCursor);
         ++timeouts;
         if (stopRequested) break;

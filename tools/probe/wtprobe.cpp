@@ -2,12 +2,16 @@
 // context in its foreground window and records every message and packet it
 // receives to a CSV file and a picture of the strokes.
 #include "common/Clock.h"
+#include "common/FileVersion.h"
+#include "common/NotReady.h"
 #include "common/OurLibrary.h"
 #include "common/Options.h"
 #include "probe/InfoTable.h"
 #include "probe/ProbeEvents.h"
 #include "probe/StrokeImage.h"
 #include "probe/WintabClient.h"
+
+#include "WtVersion.h"
 
 #include <windows.h>
 
@@ -19,7 +23,7 @@ namespace {
 const wchar_t usage[] =
     L"usage: wtprobe.exe info [--dll PATH] [--ansi]\n"
     L"       wtprobe.exe record [--dll PATH] [--ansi] [--system] [--csv FILE] [--png FILE] [stop options]\n"
-    L"  --dll PATH        wintab32.dll by full path (default: the one next to this program)\n"
+    L"  --dll PATH        wintab32.dll by full path (default: the one next to this program, else the system folder's)\n"
     L"  --ansi            use WTInfoA and WTOpenA instead of WTInfoW and WTOpenW\n"
     L"  --system          open a system context (screen coordinates) instead of a digitizing one\n"
     L"  --csv FILE        where the received messages and packets go (default wtprobe.csv)\n"
@@ -118,6 +122,7 @@ HWND makeWindow() {
     wc.lpszClassName = windowClass;
     wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
     RegisterClassW(&wc);
+    SetLastError(0);
     HWND window = CreateWindowExW(0, windowClass, L"Wintab probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                   640, 480, nullptr, nullptr, wc.hInstance, nullptr);
     if (!window) return nullptr;
@@ -189,11 +194,7 @@ int record(const WT::WintabClient& client, WT::Options& options) {
         return 2;
     }
 
-    mainWindow = makeWindow();
-    if (!mainWindow) {
-        std::fprintf(stderr, "cannot create the probe window (error %lu)\n", GetLastError());
-        return 2;
-    }
+    mainWindow = WT::windowOrEnd(makeWindow());
     recording.started = recording.lastEvent = GetTickCount64();
     recording.context = openContext(client, mainWindow, options.has(L"system"));
     if (!recording.context) {
@@ -279,8 +280,9 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"wtprobe: %ls\n%ls", options.error().c_str(), usage);
         return 2;
     }
+    std::printf("wtprobe " WT_VERSION_TEXT "\n");
     WT::OurLibrary library;
-    if (!library.load(options.text(L"dll", WT::libraryBesideProgram()))) return 2;
+    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return 2;
     WT::WintabClient client;
     std::string missing = client.bind(library);
     if (!missing.empty()) {
@@ -288,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     client.ansi = options.has(L"ansi");
-    std::printf("loaded %ls\n", library.path().c_str());
+    WT::printLoaded(library.path());
     if (verb == L"info") {
         printInfoTable(client);
         std::fflush(stdout);

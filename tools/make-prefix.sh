@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Creates the Wine prefix $WINEPREFIX as the tests need it: the null display
+# driver, and no crash debugger. Exits non-zero when the prefix cannot be made.
+#
+#   WINEPREFIX=DIR bash tools/make-prefix.sh [win64|win32]
+# win64 (the default) runs 64-bit and 32-bit programs, as 64-bit Windows
+# does; win32 runs 32-bit programs only, as 32-bit Windows does.
+set -euo pipefail
+: "${WINEPREFIX:?set WINEPREFIX}"
+export WINEDEBUG=-all WINEARCH="${1:-win64}"
+case "$WINEARCH" in win64|win32) ;; *) echo "make-prefix: win64 or win32, not '$WINEARCH'" >&2; exit 2 ;; esac
+# The crash debugger setting exists once for 64-bit and once for 32-bit
+# programs; a 32-bit prefix has the one.
+views=(/reg:32)
+[ "$WINEARCH" = win64 ] && views=(/reg:64 /reg:32)
+
+mkdir -p "$WINEPREFIX"
+# A first boot can race its own start-up; try again rather than fail.
+for attempt in 1 2 3; do
+    wineboot -i >/dev/null 2>&1 || true
+    # The null display driver gives windows, a foreground window and message
+    # queues without an X server; a crashing test process ends instead of
+    # waiting in a debugger.
+    ready=yes
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || ready=no
+    for view in "${views[@]}"; do
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f "$view" \
+            >/dev/null 2>&1 || ready=no
+    done
+    if [ "$ready" = yes ]; then
+        # The server and desktop that booted the prefix keep the display
+        # driver they started with, and make no window until they end.
+        wineserver -k >/dev/null 2>&1 || true
+        timeout 60 wineserver -w >/dev/null 2>&1 || true
+        exit 0
+    fi
+    echo "make-prefix: Wine prefix not ready (attempt $attempt), retrying"
+    sleep 3
+done
+echo "make-prefix: could not create the Wine prefix $WINEPREFIX" >&2
+exit 1

@@ -1,0 +1,34 @@
+// The picture of what each tablet model's algorithm does to the pressure:
+// one panel per model, the pressure as reported across, the pressure the
+// program gets up, one dot per point of the sample strokes.
+#pragma once
+
+#include "common/Canvas.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace WT {
+
+struct CurvePoint {
+    uint32_t in, out;
+    bool changed;  // pressure or position
+};
+
+struct CurvePanel {
+    std::string model;   // "7", or "all" for the pass-through of every model
+    std::string title;   // "[dev.7] curve_down"
+    std::string detail;  // "factor=2"
+    std::vector<CurvePoint> points;
+    Rgb colour{};
+    // Where the plot of pressures 0 .. levels lies in the picture; set by drawCurves.
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Lays the panels out in rows of up to three and writes the PNG; false when
+// it cannot be written.
+bool drawCurves(std::vector<CurvePanel>& panels, uint32_t levels, const std::wstring& path, uint32_t& width,
+                uint32_t& height);
+
+} // namespace WT
