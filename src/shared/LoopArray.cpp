@@ -99,7 +99,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     ContextRecord mapping{};
     uint32_t handle = 0, realCursor = 0;
     {
-        TableLock table(ctxManager, LockRole::writer);
+        TableLock table(ctxManager, TableLock::reading, LockRole::writer);
         handle = context.handle;
         realCursor = context.realCursor;
         mapping.saiVersion11 = context.saiVersion11;
