@@ -20,6 +20,8 @@ WT::ProcessMarker processMarker;
 SharedWriterFlagMapping writerFlagMapping;
 Log plainLog;
 CtxManager ctxManager;
+// What this process gave for its own contexts; the records may say otherwise.
+WT::OwnContexts ownContexts;
 LoggerList loggerList;
 PerformanceCounter performanceCounter;
 LoopArray loopArray;
