@@ -12,8 +12,6 @@
 
 namespace bench {
 
-namespace {
-
 std::wstring programFolder() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -21,6 +19,8 @@ std::wstring programFolder() {
     dir.resize(dir.find_last_of(L'\\') + 1);
     return dir;
 }
+
+namespace {
 
 template <class F>
 void take(HMODULE module, F& function, const char* name) {
@@ -106,6 +106,16 @@ void spinFor(double s) {
     while (ticks() < end) YieldProcessor();
 }
 
+int64_t waitUntil(int64_t due) {
+    int64_t now = ticks();
+    while (due - now > static_cast<int64_t>(0.0015 * tickFrequency())) {
+        Sleep(1);
+        now = ticks();
+    }
+    while (now < due) now = ticks();
+    return now;
+}
+
 Stats statsOf(std::vector<double> v) {
     Stats s;
     s.count = v.size();
@@ -136,6 +146,15 @@ std::string microseconds(const Stats& s, int d) {
 
 std::string nanoseconds(const Stats& s, int d) {
     return format("%.*f ns [%.*f–%.*f]", d, s.median * 1e9, d, s.p10 * 1e9, d, s.p90 * 1e9);
+}
+
+std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < library.size() && i < floor.size(); ++i)
+        if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
+    if (ratios.empty()) return "—";
+    const Stats s = statsOf(ratios);
+    return format("%.2f–%.2f×", s.p10, s.p90);
 }
 
 Control& control() {

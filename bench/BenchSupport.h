@@ -35,6 +35,9 @@ struct Library {
     static Library& load();
 };
 
+// The folder of this program, with its final backslash.
+std::wstring programFolder();
+
 // The driver side of one process: a tablet description and the cursor record
 // that must outlive the Put calls.
 struct Driver {
@@ -51,6 +54,8 @@ int64_t ticks();
 double seconds(int64_t ticks);
 double tickFrequency();
 void spinFor(double secondsToWait);
+// Sleeps, then spins, until the tick `due`; the ticks then.
+int64_t waitUntil(int64_t due);
 
 struct Stats {
     double median = 0, p10 = 0, p90 = 0, p99 = 0, min = 0, max = 0;
@@ -63,8 +68,8 @@ std::string nanoseconds(const Stats& s, int digits = 1);
 std::string format(const char* fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 
 // The block that the benchmark and its workers share, by name.
-constexpr int maxWorkers = 4;
-enum : LONG { roleDrain = 0, roleEcho = 1, roleCount = 2, rolePoll = 3 };
+constexpr int maxWorkers = 12;
+enum : LONG { roleDrain = 0, roleEcho = 1, roleCount = 2, rolePoll = 3, roleSpin = 4 };
 struct Control {
     volatile LONG quit;
     volatile LONG driverWindow;
@@ -84,6 +89,8 @@ struct Control {
     // Timed putter workers.
     volatile LONG putGo[maxWorkers], putDone[maxWorkers];
     volatile LONG64 putCount[maxWorkers], putTicks[maxWorkers];
+    // Memory workers: private bytes gained by loading a DLL.
+    volatile LONG64 memory[maxWorkers];
 };
 Control& control();
 
@@ -130,8 +137,11 @@ private:
 
 // One row of the results table.
 struct Row {
-    std::string path, library, floor, ratio, goal, verdict;
+    std::string path, library, floor, ratio, spread, goal, verdict;
 };
+// The 10th to 90th percentile of the ratios of rounds measured in pairs, the
+// library's and the floor's side by side: "0.95–1.08×".
+std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor);
 // Progress on standard error; notes are also kept for the results.
 void note(const char* fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 const std::vector<std::string>& notes();
@@ -146,6 +156,7 @@ std::vector<Row> benchSustained(Library& lib);
 std::vector<Row> benchContention(Library& lib);
 std::vector<Row> benchLockHandoff(Library& lib);
 std::vector<Row> benchLogging(Library& lib);
+std::vector<Row> benchMemory(Library& lib);
 
 // Worker modes.
 // An application: a window (brought to the foreground if asked) with an open
@@ -153,5 +164,7 @@ std::vector<Row> benchLogging(Library& lib);
 int appWorker(Library& lib, int index, bool foreground, UINT pktData, bool mapped);
 int waiterWorker(Library& lib);
 int putterWorker(Library& lib, int index);
+// Loads the DLL at `path` and notes the private memory that took.
+int memoryWorker(int index, const std::wstring& path);
 
 } // namespace bench

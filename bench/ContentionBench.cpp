@@ -1,6 +1,17 @@
-// The driver's put rate while three applications poll WTPacketsPeek as fast
-// as they can, against the rate with the same applications idle.
+// The driver's puts while 3 or 8 applications poll WTPacketsPeek as fast as
+// they can, against the same puts with those applications idle:
+//   (a) pollers off top: each polls its own context, which is not on top;
+//   (b) pollers on top without draining: all poll the context on top, whose
+//       application never reads, so every peek copies a full queue;
+//   (c) a draining reader on top: the same pollers, while the application on
+//       top reads each packet as WT_PACKET arrives.
+// The rate and each put's time as fast as the driver can put, then 1000
+// reports a second, every one of which the draining reader must get. For
+// reference, the same processes busy on the processors without calling the
+// library: what the machine itself takes from the driver.
 #include "BenchSupport.h"
+
+#include <mmsystem.h>
 
 #include <memory>
 
@@ -8,83 +19,214 @@ namespace bench {
 
 namespace {
 
-// Puts for a quarter of a second; puts per second.
-double putRound(Library& lib, PenReport& r) {
+struct Case {
+    const char* name;
+    bool onTop;     // the pollers poll the context on top
+    bool draining;  // its application reads what arrives
+};
+
+const Case cases[] = {{"(a) pollers off top", false, true},
+                      {"(b) pollers on top without draining", true, false},
+                      {"(c) a draining reader on top", true, true}};
+
+// What the apps do in a round: nothing, poll, or keep a processor busy
+// without calling the library; in an order that changes round by round.
+enum Phase { quietPhase, pollPhase, busyPhase };
+constexpr Phase phaseOrder[3][3] = {{quietPhase, pollPhase, busyPhase},
+                                    {pollPhase, busyPhase, quietPhase},
+                                    {busyPhase, quietPhase, pollPhase}};
+
+// The rates and put times of each phase.
+struct Samples {
+    std::vector<double> rates[3], puts[3];
+};
+
+// Puts for a quarter of a second; puts per second, and each put's time.
+double putRound(Library& lib, PenReport& r, std::vector<double>& putTimes) {
     const int64_t start = ticks();
     const int64_t end = start + static_cast<int64_t>(0.25 * tickFrequency());
     long count = 0;
     int64_t now = start;
     while (now < end) {
-        for (int i = 0; i < 16; ++i) {
-            r.x = static_cast<uint32_t>(count + i) % 30000;
-            lib.qx_wintab_Put(&r);
-        }
-        count += 16;
-        now = ticks();
+        r.x = static_cast<uint32_t>(count) % 30000;
+        lib.qx_wintab_Put(&r);
+        const int64_t after = ticks();
+        putTimes.push_back(seconds(after - now));
+        now = after;
+        ++count;
     }
     return count / seconds(now - start);
 }
 
+// 1000 reports a second for two seconds, x counting up from 1; puts that
+// found no context, and each put's time.
+long pacedPuts(Library& lib, long reports, std::vector<double>& putTimes) {
+    PenReport r = report(0, 1000, 500);
+    timeBeginPeriod(1);
+    const int64_t start = ticks();
+    long refused = 0;
+    for (long i = 1; i <= reports; ++i) {
+        const int64_t now = waitUntil(start + static_cast<int64_t>(i * 0.001 * tickFrequency()));
+        r.x = static_cast<uint32_t>(i);
+        if (lib.qx_wintab_Put(&r) == 0) ++refused;
+        putTimes.push_back(seconds(ticks() - now));
+    }
+    timeEndPeriod(1);
+    return refused;
+}
+
+LONG64 pollCount(const Control& c, int pollers) {
+    LONG64 total = 0;
+    for (int i = 1; i <= pollers; ++i) total += c.polls[i];
+    return total;
+}
+
+// Waits until nothing is queued (the draining reader has read it all).
+void waitDrained(Library& lib) {
+    for (int waited = 0; waited < 2000 && lib.WTPacketsPeek(nullptr, 0, nullptr) > 0; waited += 10) Sleep(10);
+}
+
+class ContentionRun {
+public:
+    ContentionRun(Library& lib, int pollers) : lib_(lib), pollers_(pollers) {}
+
+    bool start() {
+        Control& c = control();
+        for (int i = 1; i <= pollers_; ++i) {
+            c.role[i] = rolePoll;
+            apps_.push_back(std::make_unique<Worker>(L"worker-app " + std::to_wstring(i) + L" 0 16383 1"));
+            if (!waitFlag(c.ready[i]) || c.ready[i] < 0) return false;
+        }
+        // The reader last and in front, so that its context is on top; its
+        // positions unmapped, so that x carries the running number.
+        c.role[0] = roleDrain;
+        apps_.push_back(std::make_unique<Worker>(L"worker-app 0 1 16383 0"));
+        return waitFlag(c.ready[0]) && c.ready[0] > 0;
+    }
+
+    void measure(const Case& k, std::vector<Row>& rows) {
+        Control& c = control();
+        for (int i = 1; i <= pollers_; ++i) c.pollHandle[i] = k.onTop ? c.handle[0] : 0;
+        c.role[0] = k.draining ? roleCount : roleDrain;
+        Sleep(100);
+        PenReport r = report(1000, 1000, 500);
+        std::vector<double> warm;
+        putRound(lib_, r, warm);  // raises the reader's context if needed
+        Samples s;
+        LONG64 peeks = 0;
+        double pollSeconds = 0;
+        for (int round = 0; round < 24; ++round) {
+            const Phase phase = phaseOrder[round / 3 % 3][round % 3];
+            for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
+            InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
+            Sleep(5);  // let the apps get going or settle
+            const LONG64 before = pollCount(c, pollers_);
+            const int64_t t0 = ticks();
+            s.rates[phase].push_back(putRound(lib_, r, s.puts[phase]));
+            if (phase == pollPhase) {
+                pollSeconds += seconds(ticks() - t0);
+                peeks += pollCount(c, pollers_) - before;
+            }
+        }
+        InterlockedExchange(&c.polling, 0);
+        const std::string who = format("%d apps polling `WTPacketsPeek`, %s", pollers_, k.name);
+        rateRows(who, s, "≥ 0.8×", rows);
+        note("contention, %s: 8 rounds of 0.25 s each of quiet, polling and busy apps; %.0f peeks/s together",
+             who.c_str(), static_cast<double>(peeks) / pollSeconds);
+        for (int phase : {quietPhase, busyPhase}) {
+            reference_.rates[phase].insert(reference_.rates[phase].end(), s.rates[phase].begin(), s.rates[phase].end());
+            reference_.puts[phase].insert(reference_.puts[phase].end(), s.puts[phase].begin(), s.puts[phase].end());
+        }
+        if (k.draining) paced(who, rows);
+        lib_.qx_wintab_OnTimeout(0);
+        Sleep(50);
+    }
+
+    // The same apps busy on the processors without calling the library,
+    // over the rounds of every case: what the machine itself takes.
+    void referenceRows(std::vector<Row>& rows) {
+        reference_.rates[pollPhase] = reference_.rates[busyPhase];
+        reference_.puts[pollPhase] = reference_.puts[busyPhase];
+        rateRows(format("%d apps busy without calling the library (reference)", pollers_), reference_, "(report)",
+                 rows);
+    }
+    void stop() {
+        Control& c = control();
+        InterlockedExchange(&c.polling, 0);
+        c.quit = 1;
+        for (auto& app : apps_) app->wait(10000);
+        apps_.clear();
+    }
+
+private:
+    // The rate and the p99 of the polled rounds against the quiet ones.
+    static void rateRows(const std::string& who, const Samples& s, const char* goal, std::vector<Row>& rows) {
+        const Stats q = statsOf(s.rates[quietPhase]), b = statsOf(s.rates[pollPhase]);
+        const Stats qp = statsOf(s.puts[quietPhase]), bp = statsOf(s.puts[pollPhase]);
+        const Stats busy = statsOf(s.rates[busyPhase]);
+        const bool judged = goal[0] != '(';
+        const double ratio = b.median / q.median;
+        rows.push_back({"put rate, " + who, format("%.0f/s [%.0f–%.0f]", b.median, b.p10, b.p90),
+                        format("%.0f/s [%.0f–%.0f]", q.median, q.p10, q.p90), format("%.2f×", ratio),
+                        ratioSpread(s.rates[pollPhase], s.rates[quietPhase]), goal,
+                        judged ? (ratio >= 0.8 ? "met" : "missed") : "—"});
+        rows.push_back({"put p99, " + who, format("%.0f µs", bp.p99 * 1e6), format("%.0f µs", qp.p99 * 1e6),
+                        format("%.2f×", bp.p99 / qp.p99), "—", judged ? "≤ 1 ms" : "(report)",
+                        judged ? (bp.p99 <= 1e-3 ? "met" : "missed") : "—"});
+        if (judged)
+            note("contention, %s: polled %.2f× of the rate with the same apps busy without the library (%.0f/s); "
+                 "slowest put %.2f ms polled, %.2f ms quiet",
+                 who.c_str(), b.median / busy.median, busy.median, bp.max * 1e3, qp.max * 1e3);
+    }
+
+    // The reader counts every packet of a paced run with the pollers going.
+    void paced(const std::string& who, std::vector<Row>& rows) {
+        Control& c = control();
+        waitDrained(lib_);
+        c.received = c.gaps = c.wrongX = c.lastX = 0;
+        for (int i = 1; i <= pollers_; ++i) c.role[i] = rolePoll;
+        InterlockedExchange(&c.polling, 1);
+        Sleep(5);
+        constexpr long reports = 2000;
+        std::vector<double> putTimes;
+        const long refused = pacedPuts(lib_, reports, putTimes);
+        for (int waited = 0; waited < 2000 && c.lastX < reports; waited += 10) Sleep(10);
+        InterlockedExchange(&c.polling, 0);
+        const long lost = reports - c.received;
+        const Stats p = statsOf(putTimes);
+        note("contention, %s, 1000 reports/s: %ld refused, reader gaps %ld, out of order %ld; put p99 %.0f µs, "
+             "slowest %.2f ms",
+             who.c_str(), refused, static_cast<long>(c.gaps), static_cast<long>(c.wrongX), p.p99 * 1e6, p.max * 1e3);
+        const bool met = lost == 0 && c.gaps == 0 && c.wrongX == 0;
+        rows.push_back({"lost at 1000 reports/s for 2 s, " + who, format("%ld lost of %ld", lost, reports), "—",
+                        "—", "—", "0 lost", met ? "met" : "missed"});
+    }
+
+    Library& lib_;
+    int pollers_;
+    std::vector<std::unique_ptr<Worker>> apps_;
+    Samples reference_;
+};
+
 } // namespace
 
 std::vector<Row> benchContention(Library& lib) {
-    note("contention: put rate with three applications polling WTPacketsPeek");
+    note("contention: the driver's puts with 3 and 8 applications polling WTPacketsPeek, against them idle");
     std::vector<Row> rows;
     Driver driver;
     driver.init(lib);
-    // Each app polling its own context (one of them on top), then all three
-    // polling the context on top, which copies packets under the ring lock.
-    const char* variants[] = {"each its own context", "all the context on top"};
-    for (int variant = 0; variant < 2; ++variant) {
+    for (int pollers : {3, 8}) {
         resetControl();
-        Control& c = control();
-        std::unique_ptr<Worker> apps[3];
-        bool ready = true;
-        for (int i : {1, 2, 0}) {  // the foreground one last, so it is on top
-            c.role[i] = rolePoll;
-            apps[i] = std::make_unique<Worker>(L"worker-app " + std::to_wstring(i) + (i == 0 ? L" 1" : L" 0") +
-                                               L" 16383 1");
-            ready = ready && waitFlag(c.ready[i]) && c.ready[i] > 0;
-        }
-        if (!ready) {
+        ContentionRun run(lib, pollers);
+        if (!run.start()) {
             note("contention: an application did not open its context");
-            c.quit = 1;
+            run.stop();
             return rows;
         }
-        if (variant == 1)
-            for (int i = 0; i < 3; ++i) c.pollHandle[i] = c.handle[0];
         Sleep(100);
-        PenReport r = report(1000, 1000, 500);
-        putRound(lib, r);  // warm-up; raises the foreground context if needed
-        std::vector<double> quiet, busy;
-        LONG64 pollsBefore = 0, pollsAfter = 0;
-        double busySeconds = 0;
-        for (int round = 0; round < 24; ++round) {
-            const bool polling = round % 2 == 1;
-            InterlockedExchange(&c.polling, polling ? 1 : 0);
-            Sleep(5);  // let the pollers get going or settle
-            if (polling) pollsBefore += c.polls[0] + c.polls[1] + c.polls[2];
-            const int64_t t0 = ticks();
-            const double rate = putRound(lib, r);
-            if (polling) {
-                busySeconds += seconds(ticks() - t0);
-                pollsAfter += c.polls[0] + c.polls[1] + c.polls[2];
-            }
-            (polling ? busy : quiet).push_back(rate);
-        }
-        InterlockedExchange(&c.polling, 0);
-        lib.qx_wintab_OnTimeout(0);
-        c.quit = 1;
-        for (auto& app : apps) app->wait(10000);
-        Stats q = statsOf(quiet), b = statsOf(busy);
-        const double ratio = b.median / q.median;
-        note("contention (%s): 12 rounds of 0.25 s each way; the three pollers made %.0f peeks/s together",
-             variants[variant], (pollsAfter - pollsBefore) / busySeconds);
-        rows.push_back({format("put rate, 3 apps polling `WTPacketsPeek` (%s)", variants[variant]),
-                        format("%.0f/s [%.0f–%.0f]", b.median, b.p10, b.p90),
-                        format("%.0f/s [%.0f–%.0f]", q.median, q.p10, q.p90), format("%.2f×", ratio),
-                        variant == 0 ? "≥ 0.8×" : "(report)",
-                        variant == 0 ? (ratio >= 0.8 ? "met" : "missed") : "—"});
+        for (const Case& k : cases) run.measure(k, rows);
+        run.referenceRows(rows);
+        run.stop();
     }
     return rows;
 }

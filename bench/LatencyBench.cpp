@@ -38,7 +38,6 @@ std::vector<Row> benchLatency(Library& lib) {
 
     std::vector<double> libraryTimes, floorTimes, callsTimes;
     int failedReads = 0;
-    wchar_t className[256];
     auto runLibrary = [&](uint32_t i) {
         r.x = 1000 + i % 20000;
         const int64_t t0 = ticks();
@@ -53,13 +52,11 @@ std::vector<Row> benchLatency(Library& lib) {
         waitReply();
         floorTimes.push_back(seconds(ticks() - t0));
     };
-    // The round trip with the put's own system calls in front of it, made bare.
+    // The round trip with a steady-state put's own system calls in front of
+    // it, made bare: the foreground window, then the message to it.
     auto runCalls = [&](uint32_t i) {
         const int64_t t0 = ticks();
         HWND w = GetForegroundWindow();
-        GetClassNameW(w, className, 255);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
         PostMessageW(w, msgBareRequest, i, 0);
         waitReply();
         callsTimes.push_back(seconds(ticks() - t0));
@@ -83,15 +80,18 @@ std::vector<Row> benchLatency(Library& lib) {
 
     Stats l = statsOf(libraryTimes), f = statsOf(floorTimes), k = statsOf(callsTimes);
     const double r50 = l.median / f.median, r99 = l.p99 / f.p99;
-    note("latency: %u rounds each, interleaved; the floor plus the put's bare calls: p50 %.1f µs, p99 %.1f µs "
-         "(library p50 %.2f× of that)",
-         rounds, k.median * 1e6, k.p99 * 1e6, l.median / k.median);
+    note("latency: %u rounds each, interleaved; the last row's floor is the round trip with a steady-state "
+         "put's bare calls (GetForegroundWindow + PostMessageW) in front",
+         rounds);
+    const std::string spread = ratioSpread(libraryTimes, floorTimes);
     return {{"put → read in the app, p50", format("%.1f µs", l.median * 1e6), format("%.1f µs", f.median * 1e6),
-             format("%.2f×", r50), "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
+             format("%.2f×", r50), spread, "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
             {"put → read in the app, p99", format("%.1f µs", l.p99 * 1e6), format("%.1f µs", f.p99 * 1e6),
-             format("%.2f×", r99), "(report)", "—"},
-            {"bare put calls + round trip (p50, p99)", "—", format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6),
-             format("%.2f× floor", k.median / f.median), "(report)", "—"}};
+             format("%.2f×", r99), "—", "(report)", "—"},
+            {"put → read in the app, against bare put calls + round trip (p50, p99)",
+             format("%.1f µs, %.1f µs", l.median * 1e6, l.p99 * 1e6),
+             format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6), format("%.2f×", l.median / k.median),
+             ratioSpread(libraryTimes, callsTimes), "(report)", "—"}};
 }
 
 } // namespace bench

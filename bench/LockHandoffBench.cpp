@@ -46,7 +46,7 @@ std::vector<Row> benchLockHandoff(Library&) {
         }
         Stats s = statsOf(handoff);
         rows.push_back({format("lock hand-off after a %s wait (p50, p99)", h.name),
-                        format("%.1f µs, %.1f µs", s.median * 1e6, s.p99 * 1e6), "—", "—", "(report)", "—"});
+                        format("%.1f µs, %.1f µs", s.median * 1e6, s.p99 * 1e6), "—", "—", "—", "(report)", "—"});
     }
     c.quit = 1;
     waiter.wait(10000);

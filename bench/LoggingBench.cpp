@@ -75,7 +75,7 @@ std::vector<Row> benchLogging(Library&) {
     else
         note("logging: %d log file(s), %llu bytes written", files, bytes);
     return {{"put, log at debug level to a file", microseconds(l), microseconds(q), format("%.2f×", l.median / q.median),
-             "(report)", bytes ? "—" : "log not set up"}};
+             ratioSpread(on, off), "(report)", bytes ? "—" : "log not set up"}};
 }
 
 } // namespace bench

@@ -9,12 +9,15 @@ namespace bench {
 
 namespace {
 
+// One packet in this width's record: a 64-bit program's handle is 8 bytes,
+// and its record is then padded to a multiple of 8.
 uint32_t packetSize(UINT pktData) {
     uint32_t size = 0;
     for (UINT bit = PK_CONTEXT; bit <= PK_TANGENT_PRESSURE; bit <<= 1)
         if (pktData & bit) size += 4;
     if (pktData & PK_ORIENTATION) size += 12;
     if (pktData & PK_ROTATION) size += 12;
+    if (sizeof(HCTX) == 8 && (pktData & PK_CONTEXT)) size = (size + 4 + 7) / 8 * 8;
     return size;
 }
 
@@ -31,13 +34,132 @@ const unsigned char* ringView() {
 constexpr size_t slotBytes = 72, ringBytes = 450 * slotBytes;
 
 // The floor's copy: the bytes starting at the slot of the packet `serial`,
-// as many as the library hands out; past the ring's end it goes on at its start.
+// as many as the library hands out; past the ring's end it goes on at its
+// start (448 records of 80 bytes are more than the ring's slots hold).
 void copyFromSlot(unsigned char* to, const unsigned char* slots, uint32_t serial, size_t bytes) {
-    const size_t at = (serial % 450) * slotBytes;
-    const size_t first = bytes < ringBytes - at ? bytes : ringBytes - at;
-    std::memcpy(to, slots + at, first);
-    if (first < bytes) std::memcpy(to + first, slots, bytes - first);
+    size_t at = (serial % 450) * slotBytes;
+    while (bytes > 0) {
+        const size_t stretch = bytes < ringBytes - at ? bytes : ringBytes - at;
+        std::memcpy(to, slots + at, stretch);
+        to += stretch;
+        bytes -= stretch;
+        at = 0;
+    }
 }
+
+// The floor of a one-packet read: the copy under the one lock pair that no
+// read from another process's ring can do without, taken uncontended.
+volatile LONG floorLock = 0;
+void copyUnderLock(unsigned char* to, const unsigned char* slots, uint32_t serial, size_t bytes) {
+    while (InterlockedCompareExchange(&floorLock, 1, 0) != 0) YieldProcessor();
+    copyFromSlot(to, slots, serial, bytes);
+    InterlockedExchange(&floorLock, 0);
+}
+
+// The ways of reading measured: WTPacketsGet of N, and WTPacket of the oldest
+// serial. A one-packet read is judged against the copy under one lock pair,
+// a batch against the copy alone.
+struct Read {
+    int n;
+    bool bySerial;
+};
+
+constexpr int rounds = 61;
+
+struct Layout {
+    UINT pktData;
+    const char* name;
+};
+
+class PacketsBench {
+public:
+    PacketsBench(Library& lib, const unsigned char* view) : lib_(lib), view_(view), slots_(view + 8) {}
+
+    Row measure(HCTX ctx, const Layout& layout, const Read& read) {
+        const uint32_t size = packetSize(layout.pktData);
+        const int n = read.n, calls = 448 / n;
+        std::vector<double> libraryTimes, floorTimes;
+        int shortReads = 0;
+        auto runLibrary = [&] {
+            const uint32_t oldest = oldestSerial();
+            const int64_t t0 = ticks();
+            int got = 0;
+            for (int k = 0; k < calls; ++k)
+                got += read.bySerial ? lib_.WTPacket(ctx, oldest + static_cast<UINT>(k), buffer_.data())
+                                     : lib_.WTPacketsGet(ctx, n, buffer_.data());
+            libraryTimes.push_back(seconds(ticks() - t0) / (calls * n));
+            if (got != calls * n) ++shortReads;
+        };
+        // From the slots the library reads, the oldest queued packet first.
+        auto runFloor = [&] {
+            const uint32_t oldest = oldestSerial();
+            const size_t bytes = static_cast<size_t>(n) * size;
+            const int64_t t0 = ticks();
+            for (int k = 0; k < calls; ++k) {
+                const uint32_t serial = oldest + static_cast<uint32_t>(k * n);
+                if (n == 1)
+                    copyUnderLock(buffer_.data(), slots_, serial, bytes);
+                else
+                    copyFromSlot(buffer_.data(), slots_, serial, bytes);
+            }
+            floorTimes.push_back(seconds(ticks() - t0) / (calls * n));
+        };
+        // Both start with the slots and the buffer in the cache, each side
+        // last touching the slots through its own view of the ring: a line
+        // last read through another address of the same memory costs more to
+        // read again.
+        auto warmForFloor = [&] {
+            lib_.WTPacketsPeek(ctx, 448, buffer_.data());
+            std::memcpy(buffer_.data(), slots_, ringBytes);
+        };
+        auto warmForLibrary = [&] {
+            std::memcpy(buffer_.data(), slots_, ringBytes);
+            lib_.WTPacketsPeek(ctx, 448, buffer_.data());
+        };
+        for (int rep = 0; rep < rounds; ++rep) {
+            fill();
+            if (rep % 2) {
+                warmForLibrary();
+                runLibrary();
+                fill();
+                warmForFloor();
+                runFloor();
+            } else {
+                warmForFloor();
+                runFloor();
+                warmForLibrary();
+                runLibrary();
+            }
+        }
+        if (shortReads) note("packets: %d of %d rounds read fewer packets than asked", shortReads, rounds);
+        const Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
+        const double ratio = l.median / f.median;
+        const double goal = n == 1 ? 2.5 : 3.0;
+        const bool judged = n == 1 || n >= 64;
+        const std::string how = read.bySerial ? "`WTPacket`" : format("`WTPacketsGet`, N = %d", n);
+        return {format("%s, %s (%u bytes)%s", how.c_str(), layout.name, size, n == 1 ? "" : ", per packet"),
+                nanoseconds(l), nanoseconds(f), format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes),
+                judged ? format("≤ %.1f×", goal) : "(report)", judged ? (ratio <= goal ? "met" : "missed") : "—"};
+    }
+
+    void fill() {
+        PenReport r = report(1000, 1000, 500);
+        for (int i = 0; i < 448; ++i) {
+            r.x = static_cast<uint32_t>(i * 50);
+            lib_.qx_wintab_Put(&r);
+        }
+        drainMessages();
+    }
+
+private:
+    uint32_t oldestSerial() const { return *reinterpret_cast<const volatile uint32_t*>(view_ + 4) + 1; }
+
+    Library& lib_;
+    const unsigned char* view_;
+    const unsigned char* slots_;
+    // Room for the whole ring, and for 448 records of either width.
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(std::max<size_t>(ringBytes, 448 * 80) + 64);
+};
 
 } // namespace
 
@@ -46,8 +168,7 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     resetControl();
     std::vector<Row> rows;
     const unsigned char* view = ringView();
-    const unsigned char* slots = view ? view + 8 : nullptr;
-    if (!slots) {
+    if (!view) {
         note("packets: cannot map the ring");
         return rows;
     }
@@ -55,90 +176,34 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     driver.init(lib);
     HWND window = makeWindow(L"bench reader", false);
     SetForegroundWindow(window);
-    // The whole record, and the fields a painting program usually asks for.
-    const struct {
-        UINT pktData;
-        const char* name;
-    } layouts[] = {{fullLayout, "all fields"}, {0x15FF, "typical"}};
-    for (const auto& layout : layouts) {
+    // The whole record; the fields of a typical painting program, with the
+    // context's handle, which a 64-bit program gets 8 bytes wide; the same
+    // without it; and the GTK-style client's, with the handle, which no
+    // fixed layout covers.
+    const Layout layouts[] = {{fullLayout, "all fields"},
+                              {0x15FF, "typical painting"},
+                              {0x15E4, "painting without `PK_CONTEXT`"},
+                              {0x15F1, "GTK-style with `PK_CONTEXT`"}};
+    const Read reads[] = {{1, false}, {8, false}, {64, false}, {448, false}, {1, true}};
+    PacketsBench bench(lib, view);
+    for (const Layout& layout : layouts) {
         LOGCONTEXTW lc = appContext(layout.pktData);
         HCTX ctx = lib.WTOpenW(window, &lc, TRUE);
-        const uint32_t size = packetSize(layout.pktData);
-        // Room for the whole ring, and for 448 records of either width (80
-        // bytes each in 64 bits).
-        std::vector<unsigned char> buffer(std::max<size_t>(ringBytes, 448 * 80) + 64);
-        PenReport r = report(1000, 1000, 500);
-        auto fill = [&] {
-            for (int i = 0; i < 448; ++i) {
-                r.x = static_cast<uint32_t>(i * 50);
-                lib.qx_wintab_Put(&r);
-            }
-            drainMessages();
-        };
-        fill();
-        for (int n : {1, 8, 64, 448}) {
-            const int calls = 448 / n;
-            std::vector<double> libraryTimes, floorTimes;
-            int short_reads = 0;
-            auto runLibrary = [&] {
-                const int64_t t0 = ticks();
-                int got = 0;
-                for (int k = 0; k < calls; ++k) got += lib.WTPacketsGet(ctx, n, buffer.data());
-                libraryTimes.push_back(seconds(ticks() - t0) / (calls * n));
-                if (got != calls * n) ++short_reads;
-            };
-            // From the slots the library reads, the oldest queued packet first.
-            auto runFloor = [&] {
-                const uint32_t oldest = *reinterpret_cast<const volatile uint32_t*>(view + 4) + 1;
-                const int64_t t0 = ticks();
-                for (int k = 0; k < calls; ++k)
-                    copyFromSlot(buffer.data(), slots, oldest + static_cast<uint32_t>(k * n), static_cast<size_t>(n) * size);
-                floorTimes.push_back(seconds(ticks() - t0) / (calls * n));
-            };
-            // Both start with the slots and the buffer in the cache, each
-            // side last touching the slots through its own view of the ring:
-            // a line last read through another address of the same memory
-            // costs more to read again.
-            auto warmForFloor = [&] {
-                lib.WTPacketsPeek(ctx, 448, buffer.data());
-                std::memcpy(buffer.data(), slots, ringBytes);
-            };
-            auto warmForLibrary = [&] {
-                std::memcpy(buffer.data(), slots, ringBytes);
-                lib.WTPacketsPeek(ctx, 448, buffer.data());
-            };
-            for (int rep = 0; rep < 101; ++rep) {
-                fill();
-                if (rep % 2) {
-                    warmForLibrary();
-                    runLibrary();
-                    fill();
-                    warmForFloor();
-                    runFloor();
-                } else {
-                    warmForFloor();
-                    runFloor();
-                    warmForLibrary();
-                    runLibrary();
-                }
-            }
-            if (short_reads) note("packets: %d of 101 rounds read fewer packets than asked", short_reads);
-            Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
-            const double ratio = l.median / f.median;
-            const bool judged = n >= 64;
-            rows.push_back({format("`WTPacketsGet`, %s (%u bytes), N = %d, per packet", layout.name, size, n),
-                            nanoseconds(l), nanoseconds(f), format("%.2f×", ratio), judged ? "≤ 3×" : "(report)",
-                            judged ? (ratio <= 3.0 ? "met" : "missed") : "—"});
-        }
+        bench.fill();
+        // The one-packet WTPacket and N = 8 only for the whole record.
+        for (const Read& read : reads)
+            if ((!read.bySerial && read.n != 8) || layout.pktData == fullLayout)
+                rows.push_back(bench.measure(ctx, layout, read));
         lib.WTClose(ctx);
     }
     DestroyWindow(window);
     drainMessages();
-    note("packets: 101 rounds per N; the ring is refilled with 448 packets before each; the floor copies the "
-         "bytes handed out (N x packet size) from the slots the library reads, into the same buffer; both sides "
-         "start with the slots and the buffer in the cache, each having last read the slots through its own "
-         "view of the ring; the goal is judged where a read takes a batch (N ≥ 64), below that the per-call "
-         "cost (two cross-process locks) dominates");
+    note("packets: %u-byte records in this width; %d rounds per read; the ring is refilled with 448 packets "
+         "before each; the floor copies the bytes handed out (N x packet size) from the slots the library reads, "
+         "into the same buffer, and for a one-packet read takes and frees one uncontended lock around the copy; "
+         "both sides start with the slots and the buffer in the cache, each having last read the slots through "
+         "its own view of the ring; a batch is judged where a read takes one (N ≥ 64)",
+         packetSize(fullLayout), rounds);
     return rows;
 }
 

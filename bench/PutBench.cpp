@@ -1,11 +1,13 @@
-// qx_wintab_Put against the system calls it has to make, made bare: the
-// foreground window, its class name and owner process, one PostMessageW.
+// qx_wintab_Put against the system calls a steady-state put makes, made bare:
+// the foreground window and one PostMessageW. The class name is asked for
+// only when a proximity period opens, and the owner process only for a
+// window that has no context of its own.
 #include "BenchSupport.h"
 
 namespace bench {
 
 std::vector<Row> benchPut(Library& lib) {
-    note("put: qx_wintab_Put against its bare system calls");
+    note("put: qx_wintab_Put against the system calls of a steady-state put, made bare");
     resetControl();
     Control& c = control();
     c.role[0] = roleDrain;
@@ -25,7 +27,6 @@ std::vector<Row> benchPut(Library& lib) {
 
     constexpr int batch = 250, reps = 41;
     std::vector<double> libraryTimes, floorTimes;
-    wchar_t className[256];
     auto runLibrary = [&] {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
@@ -38,9 +39,6 @@ std::vector<Row> benchPut(Library& lib) {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
             HWND w = GetForegroundWindow();
-            GetClassNameW(w, className, 255);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
             PostMessageW(w, WT_DEFBASE + WT_PACKET_OFFSET, static_cast<WPARAM>(i),
                          static_cast<LPARAM>(reinterpret_cast<intptr_t>(handle)));
         }
@@ -61,9 +59,10 @@ std::vector<Row> benchPut(Library& lib) {
 
     Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
     const double ratio = l.median / f.median;
-    note("put: %d x %d calls each, interleaved", reps, batch);
+    note("put: %d x %d calls each, interleaved; the floor is GetForegroundWindow + PostMessageW", reps, batch);
     return {{"`qx_wintab_Put`, pass-through, log off, context on top", microseconds(l), microseconds(f),
-             format("%.2f×", ratio), "≤ 1.15×", ratio <= 1.15 ? "met" : "missed"}};
+             format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes), "≤ 1.15×",
+             ratio <= 1.15 ? "met" : "missed"}};
 }
 
 } // namespace bench

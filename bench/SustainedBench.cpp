@@ -28,12 +28,7 @@ std::vector<Row> benchSustained(Library& lib) {
     LONG unplaced = 0;
     for (LONG i = 1; i <= reports; ++i) {
         const int64_t due = start + static_cast<int64_t>(i * period * tickFrequency());
-        int64_t now = ticks();
-        while (due - now > static_cast<int64_t>(0.0015 * tickFrequency())) {
-            Sleep(1);
-            now = ticks();
-        }
-        while (now < due) now = ticks();
+        const int64_t now = waitUntil(due);
         if (seconds(now - due) > worstLate) worstLate = seconds(now - due);
         r.x = static_cast<uint32_t>(i);
         if (lib.qx_wintab_Put(&r) == 0) ++unplaced;
@@ -54,7 +49,7 @@ std::vector<Row> benchSustained(Library& lib) {
          static_cast<long>(received), static_cast<long>(gaps), static_cast<long>(wrong),
          static_cast<long long>(worstDelay));
     return {{"sustained 1000 reports/s for 10 s", format("%ld lost of %ld", static_cast<long>(lost), static_cast<long>(reports)),
-             "—", "—", "0 lost", lost == 0 && gaps == 0 && wrong == 0 ? "met" : "missed"}};
+             "—", "—", "—", "0 lost", lost == 0 && gaps == 0 && wrong == 0 ? "met" : "missed"}};
 }
 
 } // namespace bench

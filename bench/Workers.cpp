@@ -86,14 +86,30 @@ int appWorker(Library& lib, int index, bool foreground, UINT pktData, bool mappe
     c.window[index] = static_cast<LONG>(reinterpret_cast<intptr_t>(window));
     InterlockedExchange(&c.ready[index], ctx ? 1 : -1);
     std::vector<unsigned char> buffer(448 * fullPacketSize);
-    unsigned spins = 0;
+    ULONGLONG pumped = 0;
+    LONG64 loops = 0;
     while (!c.quit) {
         const LONG role = c.role[index];
-        if (role == rolePoll && c.polling) {
-            HCTX target = c.pollHandle[index] ? reinterpret_cast<HCTX>(static_cast<intptr_t>(c.pollHandle[index])) : ctx;
-            lib.WTPacketsPeek(target, 448, buffer.data());
-            InterlockedIncrement64(&c.polls[index]);
-            if (++spins % 64 == 0) pumpMessages(lib, ctx, role, buffer);
+        if ((role == rolePoll || role == roleSpin) && c.polling) {
+            if (role == rolePoll) {
+                HCTX target =
+                    c.pollHandle[index] ? reinterpret_cast<HCTX>(static_cast<intptr_t>(c.pollHandle[index])) : ctx;
+                lib.WTPacketsPeek(target, 448, buffer.data());
+            } else {
+                // Busy on a processor as a poller is, but calling nothing.
+                for (int i = 0; i < 64; ++i) YieldProcessor();
+            }
+            // Counted in a word of its own now and then: the apps share
+            // the block's cache lines.
+            if (++loops % 256 == 0) c.polls[index] = loops;
+            // Messages once a millisecond, as a program that polls in its
+            // frame loop pumps them: each pump is a request to the window
+            // server, which the driver's puts need too.
+            const ULONGLONG now = GetTickCount64();
+            if (now != pumped) {
+                pumped = now;
+                pumpMessages(lib, ctx, role, buffer);
+            }
             continue;
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);

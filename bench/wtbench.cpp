@@ -2,7 +2,7 @@
 // same run. Loads wintab32.dll by full path (the one next to this program, or
 // WTBENCH_DLL) and starts its own worker processes.
 //
-//   wtbench.exe [put] [packets] [latency] [sustained] [contention] [handoff] [logging]
+//   wtbench.exe [put] [packets] [latency] [sustained] [contention] [handoff] [logging] [memory]
 // Without names every benchmark runs. Prints a Markdown table and notes.
 #include "BenchSupport.h"
 
@@ -23,9 +23,11 @@ namespace {
 const char* baseSettings = "[log]\r\non=no\r\n[performance]\r\non=no\r\n";
 
 int worker(int argc, wchar_t** argv) {
-    Library& lib = Library::load();
     std::wstring mode = argv[1];
     auto arg = [&](int i, long fallback) { return argc > i ? std::wcstol(argv[i], nullptr, 0) : fallback; };
+    // Before the library is loaded: it measures that load.
+    if (mode == L"worker-memory" && argc > 3) return memoryWorker(static_cast<int>(arg(2, 0)), argv[3]);
+    Library& lib = Library::load();
     if (mode == L"worker-app")
         return appWorker(lib, static_cast<int>(arg(2, 0)), arg(3, 1) != 0, static_cast<UINT>(arg(4, fullLayout)),
                          arg(5, 1) != 0);
@@ -52,7 +54,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::pair<const wchar_t*, std::function<std::vector<Row>(Library&)>> benches[] = {
         {L"put", benchPut},         {L"packets", benchPacketsGet},       {L"latency", benchLatency},
         {L"sustained", benchSustained}, {L"contention", benchContention}, {L"handoff", benchLockHandoff},
-        {L"logging", benchLogging},
+        {L"logging", benchLogging},     {L"memory", benchMemory},
     };
     std::vector<Row> rows;
     for (const auto& [name, run] : benches) {
@@ -67,12 +69,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     settings.restore();
 
-    std::printf("| path | library | floor (same run) | ratio | goal | result |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| path | library | floor (same run) | ratio | spread | goal | result |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", r.path.c_str(), r.library.c_str(), r.floor.c_str(),
-                    r.ratio.c_str(), r.goal.c_str(), r.verdict.c_str());
-    std::printf("\nTimes are medians with the 10th–90th percentile in brackets, unless p50/p99 is named.\n\nNotes:\n\n");
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.path.c_str(), r.library.c_str(), r.floor.c_str(),
+                    r.ratio.c_str(), r.spread.c_str(), r.goal.c_str(), r.verdict.c_str());
+    std::printf("\nTimes are medians with the 10th–90th percentile in brackets, unless p50/p99 is named; the "
+                "spread is the 10th–90th percentile of the ratio over the rounds measured side by side.\n\nNotes:\n\n");
     for (const std::string& n : notes()) std::printf("- %s\n", n.c_str());
     std::fflush(stdout);
     lib.qx_wintab_Uninit();

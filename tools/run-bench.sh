@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, runs every benchmark under Wine and writes the
-# table with the machine it ran on to bench/RESULTS.md.
+# Sets up the machine, builds, runs the benchmarks under Wine in both widths
+# and writes a table per width, with the machine it ran on, to
+# bench/RESULTS.md.
 #
-#   bash tools/run-bench.sh [put] [packets] [latency] [sustained] [contention] [handoff] [logging]
-# WT_BENCH_WIDTH=win64 runs the 64-bit build (default win32).
+#   bash tools/run-bench.sh [put] [packets] [latency] [sustained] [contention] [handoff] [logging] [memory]
+# WT_BENCH_WIDTH=win32 or win64 runs that width only; the other width's
+# section of RESULTS.md is kept as it was.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
@@ -14,22 +16,51 @@ export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=w
 wineserver -p 2>/dev/null || true  # already running is fine
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-table="$(mktemp)"
-timeout 900 wine "build/${WT_BENCH_WIDTH:-win32}/bin/wtbench.exe" "$@" >"$table"
-
+results=bench/RESULTS.md
+widths="${WT_BENCH_WIDTH:-win32 win64}"
 cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
+
+# The section of one width: between its two marker lines.
+section() {
+    local width="$1"
+    [ -f "$results" ] || return 0
+    sed -n "/^<!-- $width -->\$/,/^<!-- \/$width -->\$/p" "$results"
+}
+
+declare -A sections
+for width in win32 win64; do sections[$width]="$(section "$width")"; done
+for width in $widths; do
+    table="$(mktemp)"
+    load="$(cut -d' ' -f1-3 /proc/loadavg)"
+    timeout 1800 wine "build/$width/bin/wtbench.exe" "$@" >"$table"
+    case "$width" in win32) title="32-bit build (win32)" ;; *) title="64-bit build (win64)" ;; esac
+    sections[$width]="$(
+        echo "<!-- $width -->"
+        echo "## $title"
+        echo
+        echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); load average before the run: $load"
+        echo "- Commit: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench ':!bench/RESULTS.md' || echo ' (with local changes)')"
+        echo
+        cat "$table"
+        echo "<!-- /$width -->"
+    )"
+    rm -f "$table"
+done
+
 {
     echo "# Benchmark results"
     echo
     echo "Written by \`tools/run-bench.sh\`; each benchmark measures the library and its floor in the same run,"
-    echo "interleaved and repeated."
+    echo "interleaved and repeated, in both widths."
     echo
-    echo "- Machine: ${cpu:-unknown CPU}, $(nproc) cores"
+    echo "- Machine: ${cpu:-unknown CPU}, $(nproc) cores, shared with other work"
     echo "- Wine: $(wine --version)"
-    echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-    echo "- Commit: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench ':!bench/RESULTS.md' || echo ' (with local changes)')"
     echo
-    cat "$table"
-} >bench/RESULTS.md
-rm -f "$table"
-echo "run-bench: wrote bench/RESULTS.md"
+    cat bench/GOALS.md
+    for width in win32 win64; do
+        echo
+        echo "${sections[$width]}"
+    done
+} >"$results.new"
+mv "$results.new" "$results"
+echo "run-bench: wrote $results"

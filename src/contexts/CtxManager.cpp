@@ -66,7 +66,7 @@ void CtxManager::copyLOGCONTEXT(const LOGCONTEXTW& source, LOGCONTEXTW& destinat
     std::memcpy(&destination.lcOptions, &source.lcOptions, LC_FIELDS_SIZE);
 }
 
-TableLock::TableLock(CtxManager& manager) : guard_(manager.tableLock()) {
+TableLock::TableLock(CtxManager& manager, LockRole role) : guard_(manager.tableLock(), role) {
     if (guard_.recovered()) manager.repairLocked();
 }
 
@@ -145,14 +145,14 @@ ContextRecord* CtxManager::getContextByWnd(HWND window) {
     // the window has none is its process asked for, which costs a round trip
     // to the window server on every report.
     {
-        TableLock lock(*this);
+        TableLock lock(*this, LockRole::writer);
         for (auto& record : region_->table)
             if (record.handle != 0 && static_cast<uint32_t>(record.ownerWindow) == low) return &record;
     }
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     if (processId == 0) return nullptr;
-    TableLock lock(*this);
+    TableLock lock(*this, LockRole::writer);
     for (auto& record : region_->table) {
         if (record.handle == 0) continue;
         if (static_cast<uint32_t>(record.ownerWindow) == low || record.ownerProcessId == processId) return &record;

@@ -3,6 +3,7 @@
 
 #include "contexts/ContextRecord.h"
 #include "shared/SharedMapping.h"
+#include "shared/WriterFlag.h"
 
 #include <windows.h>
 #include <cstdint>
@@ -10,15 +11,16 @@
 class CtxManager;
 
 // Holds the table lock. A table that a holder left half changed when it died
-// (terminated inside an operation) is put right before anyone reads it.
+// (terminated inside an operation) is put right before anyone reads it. The
+// driver's own lookups take it as the writer, ahead of polling readers.
 class TableLock {
 public:
-    explicit TableLock(CtxManager& manager);
+    explicit TableLock(CtxManager& manager, LockRole role = LockRole::reader);
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
 private:
-    LockGuard guard_;
+    FlaggedLockGuard guard_;
 };
 
 class CtxManager {

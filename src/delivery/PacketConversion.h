@@ -4,6 +4,7 @@
 #include "contexts/ContextRecord.h"
 #include "delivery/PacketSlot.h"
 
+#include <array>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -66,14 +67,15 @@ public:
             if (written > size_ + overrun_) overrun_ = written - size_;
             if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
         }
+        exactTail_ = size_ ? (overrun_ + size_ - 1) / size_ : 0;
     }
     // Bytes of one packet: its fields, and in a 64-bit process with a handle
     // the zeros that pad the record to a multiple of 8.
     constexpr uint32_t size() const { return size_; }
     // Every field with a 32-bit handle: a packet is the slot as it is stored.
     constexpr bool whole() const { return !wideHandle_ && size_ == sizeof(PacketSlot); }
-    // A 64-bit handle and padding: such packets are only ever copied exactly,
-    // one at a time, as the pieces know neither.
+    // A 64-bit handle, and in a batch the padding: the pieces leave both to
+    // the copy, which writes them for each packet after its pieces.
     constexpr bool wideHandle() const { return wideHandle_; }
     // Writes exactly one packet.
     void copy(unsigned char* destination, const PacketSlot& slot) const;
@@ -90,24 +92,30 @@ public:
     // Bytes written past the end of a packet, and read past the end of its slot.
     constexpr uint32_t overrun() const { return overrun_; }
     constexpr uint32_t overread() const { return overread_; }
+    // The packets at the end of a batch that the overrun would carry past
+    // it: they are copied exactly.
+    constexpr uint32_t exactTail() const { return exactTail_; }
 
     // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
-    // K pieces each. The caller leaves room for the overrun after the last
-    // packet and for the overread after the last slot. The result is 0 when
-    // every packet has the cursor `cursor`.
-    template <uint32_t K>
-    static uint32_t copyPieces(const Piece* __restrict pieces, unsigned char* __restrict destination,
-                               const PacketSlot* __restrict slots, uint32_t count, uint32_t stride, uint32_t cursor) {
-        uint32_t from[K], to[K];
+    // K pieces each, and with Wide the 8-byte handle and the padding. The
+    // caller leaves room for the overrun after the last packet and for the
+    // overread after the last slot. The result is 0 when every packet has the
+    // cursor `cursor`.
+    template <uint32_t K, bool Wide>
+    static uint32_t copyPieces(const PacketLayout& layout, unsigned char* __restrict destination,
+                               const PacketSlot* __restrict slots, uint32_t count, uint32_t cursor) {
+        std::array<uint32_t, K> from{}, to{};
         for (uint32_t k = 0; k < K; ++k) {
-            from[k] = pieces[k].from;
-            to[k] = pieces[k].to;
+            from[k] = layout.pieces_[k].from;
+            to[k] = layout.pieces_[k].to;
         }
+        const uint32_t stride = layout.size_, paddingAt = layout.paddingAt();
         const auto* source = reinterpret_cast<const unsigned char*>(slots);
         uint32_t differs = 0;
         for (uint32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < K; ++k) copy16(destination + to[k], source + from[k]);
+            if constexpr (Wide) storeHandleAndPadding(destination, source, paddingAt);
             differs |= slots[i].pkCursor ^ cursor;
             destination += stride;
             source += sizeof(PacketSlot);
@@ -121,13 +129,14 @@ public:
     template <uint32_t PktData>
     static uint32_t copyFixed(unsigned char* __restrict destination, const PacketSlot* __restrict slots, uint32_t count,
                               uint32_t cursor) {
-        static_assert(!fixed<PktData>.wideHandle_, "a fixed layout is copied in pieces, which know no wide handle");
         const auto* source = reinterpret_cast<const unsigned char*>(slots);
         uint32_t differs = 0;
         for (uint32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < fixed<PktData>.pieceCount_; ++k)
                 copy16(destination + fixed<PktData>.pieces_[k].to, source + fixed<PktData>.pieces_[k].from);
+            if constexpr (fixed<PktData>.wideHandle_)
+                storeHandleAndPadding(destination, source, fixed<PktData>.paddingAt());
             differs |= slots[i].pkCursor ^ cursor;
             destination += fixed<PktData>.size_;
             source += sizeof(PacketSlot);
@@ -145,6 +154,15 @@ private:
         __builtin_memcpy(&handle, slot, 4);
         __builtin_memcpy(to, &handle, sizeof handle);
     }
+    // After the pieces, which may have run into the padding: its 4 bytes
+    // zeroed, or with no padding the handle's upper half, which the handle
+    // then writes whole. One store either way, no branch per packet.
+    constexpr uint32_t paddingAt() const { return padding_ ? size_ - 4 : 4; }
+    static void storeHandleAndPadding(unsigned char* to, const unsigned char* slot, uint32_t paddingAt) {
+        const uint32_t zero = 0;
+        __builtin_memcpy(to + paddingAt, &zero, sizeof zero);
+        storeHandle(to, slot);
+    }
     static void copy16(unsigned char* to, const unsigned char* from) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     }
@@ -156,6 +174,7 @@ private:
     uint32_t pieceCount_ = 0;
     uint32_t overrun_ = 0;
     uint32_t overread_ = 0;
+    uint32_t exactTail_ = 0;
     bool wideHandle_ = false;
     uint8_t padding_ = 0;
     Run runs_[7] = {};

@@ -5,6 +5,7 @@
 #include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "shared/LockRegistry.h"
+#include "shared/WriterFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,7 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         }
     }
     registerLock(&region_->ringLock);
+    WriterFlag::shared().open(WriterFlag::sharedName);
 }
 
 LoopArray::~LoopArray() {
@@ -114,7 +116,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     ContextRecord mapping{};
     uint32_t handle = 0, realCursor = 0;
     {
-        TableLock table(ctxManager);
+        TableLock table(ctxManager, LockRole::writer);
         handle = context.handle;
         realCursor = context.realCursor;
         mapping.saiVersion11 = context.saiVersion11;
@@ -150,7 +152,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     packet.orAltitude = static_cast<int32_t>(std::trunc(90.0 - std::sqrt(tx * tx + ty * ty))) * 10;
     packet.orAzimuth = static_cast<int32_t>(std::trunc(std::atan2(-tx, -ty) * 1800.0 / 3.14159 + 1800.0));
 
-    LockGuard lock(&region_->ringLock);
+    FlaggedLockGuard lock(&region_->ringLock, LockRole::writer);
     const uint32_t serial = region_->writeCounter;
     packet.pkSerialNumber = serial;
     storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
@@ -184,15 +186,9 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
 
 // The layouts that painting programs usually ask for: the fields of a
 // typical painting program, and those of the Qt, GTK and other clients we
-// know of. They are copied with their offsets as constants. Those with the
-// handle only in a 32-bit process: a 64-bit one copies them exactly, with its
-// 8-byte handle and padding.
-#define WT_FIXED_LAYOUTS_NO_HANDLE(X) X(0x3FE4) X(0x15E4) X(0x05C0)
-#if defined(_WIN64)
-#define WT_FIXED_LAYOUTS(X) WT_FIXED_LAYOUTS_NO_HANDLE(X)
-#else
-#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) WT_FIXED_LAYOUTS_NO_HANDLE(X)
-#endif
+// know of, and every field. They are copied with their offsets as constants;
+// in a 64-bit process those with the handle write it 8 bytes wide.
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) X(0x3FE4) X(0x15E4) X(0x05C0)
 
 const PacketLayout* fixedLayout(uint32_t pktData) {
     switch (pktData & 0x3FFFu) {
@@ -200,9 +196,7 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
     case bits: return &PacketLayout::fixed<bits>;
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
-#if !defined(_WIN64)
     case 0x3FFF: return &PacketLayout::fixed<0x3FFF>;
-#endif
     default: return nullptr;
     }
 }
@@ -211,27 +205,37 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
 // constant offsets, any other with one instance per piece count, so that the
 // pieces of a packet are copied without a loop. The result is 0 when every
 // packet has the cursor `cursor`.
+template <bool Wide>
+uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
+                      uint32_t cursor) {
+    switch (layout.pieceCount()) {
+    case 0: return Wide ? PacketLayout::copyPieces<0, Wide>(layout, destination, slots, count, cursor) : 0;
+    case 1: return PacketLayout::copyPieces<1, Wide>(layout, destination, slots, count, cursor);
+    case 2: return PacketLayout::copyPieces<2, Wide>(layout, destination, slots, count, cursor);
+    case 3: return PacketLayout::copyPieces<3, Wide>(layout, destination, slots, count, cursor);
+    case 4: return PacketLayout::copyPieces<4, Wide>(layout, destination, slots, count, cursor);
+    case 5: return PacketLayout::copyPieces<5, Wide>(layout, destination, slots, count, cursor);
+    case 6: return PacketLayout::copyPieces<6, Wide>(layout, destination, slots, count, cursor);
+    case 7: return PacketLayout::copyPieces<7, Wide>(layout, destination, slots, count, cursor);
+    case 8: return PacketLayout::copyPieces<8, Wide>(layout, destination, slots, count, cursor);
+    default: return 0;
+    }
+}
+
 uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
-                      const PacketSlot* slots, uint32_t count, uint32_t stride, uint32_t cursor) {
+                      const PacketSlot* slots, uint32_t count, uint32_t cursor) {
     switch (pktData & 0x3FFFu) {
 #define WT_CASE(bits) \
     case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
+#if defined(_WIN64)
+    case 0x3FFF: return PacketLayout::copyFixed<0x3FFF>(destination, slots, count, cursor);
+#endif
     default: break;
     }
-    const PacketLayout::Piece* pieces = layout.pieces();
-    switch (layout.pieceCount()) {
-    case 1: return PacketLayout::copyPieces<1>(pieces, destination, slots, count, stride, cursor);
-    case 2: return PacketLayout::copyPieces<2>(pieces, destination, slots, count, stride, cursor);
-    case 3: return PacketLayout::copyPieces<3>(pieces, destination, slots, count, stride, cursor);
-    case 4: return PacketLayout::copyPieces<4>(pieces, destination, slots, count, stride, cursor);
-    case 5: return PacketLayout::copyPieces<5>(pieces, destination, slots, count, stride, cursor);
-    case 6: return PacketLayout::copyPieces<6>(pieces, destination, slots, count, stride, cursor);
-    case 7: return PacketLayout::copyPieces<7>(pieces, destination, slots, count, stride, cursor);
-    case 8: return PacketLayout::copyPieces<8>(pieces, destination, slots, count, stride, cursor);
-    default: return 0;
-    }
+    return layout.wideHandle() ? copyInPieces<true>(layout, destination, slots, count, cursor)
+                               : copyInPieces<false>(layout, destination, slots, count, cursor);
 }
 
 static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
@@ -252,21 +256,10 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     // its log line, and the packets are copied a stretch of adjacent slots at
     // a time: up to the end of the ring, then from its start.
     if (!logOn && out && stride == layout.size() && stride != 0) {
-        // A 64-bit handle and the padding are not in the pieces: such packets
-        // are copied exactly, one at a time.
-        if (layout.wideHandle()) {
-            for (uint32_t i = 0; i < count; ++i) {
-                layout.copy(out + static_cast<size_t>(i) * stride, slots[s]);
-                followCursor(context, slots[s]);
-                s = s + 1 == ringSlotCount ? 0 : s + 1;
-            }
-            return count;
-        }
         // The packets whose pieces would write past the caller's buffer are
         // copied exactly, and so is the ring's last slot if a piece would
-        // read past it.
-        const uint32_t overrun = layout.overrun();
-        const uint32_t inPiecesBefore = count - std::min(count, (overrun + stride - 1) / stride);
+        // read past it; a single packet is copied exactly too.
+        const uint32_t inPiecesBefore = count > 1 ? count - std::min(count, layout.exactTail()) : 0;
         uint32_t done = 0;
         while (done < count) {
             const uint32_t stretch = std::min(count - done, ringSlotCount - s);
@@ -278,8 +271,10 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
             } else {
                 uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
                 if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
-                const uint32_t differs = copyInPieces(layout, context.pktData, to, first, inPieces, stride,
-                                                      static_cast<uint32_t>(context.lastCursor));
+                const uint32_t differs =
+                    inPieces ? copyInPieces(layout, context.pktData, to, first, inPieces,
+                                            static_cast<uint32_t>(context.lastCursor))
+                             : 0;
                 for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
                 // While the cursor stays, only the packets copied exactly are left to look at.
                 if (differs)
@@ -306,7 +301,7 @@ int LoopArray::getPacket(ContextRecord* context, uint32_t serial, void* destinat
     ReadingContext reader = ReadingContext::of(*context);
     const int32_t before = reader.lastCursor;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
         if (writeCounter - readCounter - 1 == 0) return 0;
         if (serial <= readCounter || serial >= writeCounter) return 0;
@@ -324,7 +319,7 @@ uint32_t LoopArray::getPackets(ContextRecord* context, uint32_t maximum, void* d
     const int32_t before = reader.lastCursor;
     uint32_t n = 0;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t queued = region_->writeCounter - region_->readCounter - 1;
         if (queued == 0) return 0;
         if (!destination) return queued;
@@ -345,7 +340,7 @@ uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint3
     const int32_t before = reader.lastCursor;
     uint32_t total = 0;
     {
-        LockGuard lock(&region_->ringLock);
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
         const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
         const uint32_t queued = writeCounter - readCounter - 1;
         if (queued == 0 || first >= writeCounter || last <= readCounter || first > last || !destination)
