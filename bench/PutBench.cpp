@@ -61,8 +61,8 @@ std::vector<Row> benchPut(Library& lib) {
     const double ratio = l.median / f.median;
     note("put: %d x %d calls each, interleaved; the floor is GetForegroundWindow + PostMessageW", reps, batch);
     return {{"`qx_wintab_Put`, pass-through, log off, context on top", microseconds(l), microseconds(f),
-             format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes), "≤ 1.15×",
-             ratio <= 1.15 ? "met" : "missed"}};
+             format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes), "≤ 1.05×",
+             ratio <= 1.05 ? "met" : "missed"}};
 }
 
 } // namespace bench

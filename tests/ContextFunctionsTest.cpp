@@ -284,6 +284,51 @@ TEST(ContextFunctions, ExportsAndTheCallsNotOffered) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
 }
 
+// A message base is the first of eight messages posted to the owner window:
+// below WM_USER they would be the system's own (WM_CLOSE, WM_COMMAND), and
+// past 0xFFF0 they would leave the message range. Such a base is refused and
+// nothing is stored; the range's two ends are taken.
+TEST(ContextFunctions, MessageBasesOutsideTheApplicationRangeAreRefused) {
+    HWND window = testWindow();
+    LOGCONTEXTW c = sampleContext();
+    HCTX open = WTOpenW(window, &c, TRUE);
+    ASSERT_NE(open, nullptr);
+    const struct {
+        UINT msgBase;
+        bool taken;
+    } cases[] = {{0, false},      {WM_CLOSE - WT_CTXOVERLAP_OFFSET, false}, {WM_COMMAND, false}, {0x03FF, false},
+                 {0x0400, true},  {0xFFF0, true},  {0xFFF1, false},  {0xFFFF, false},  {0x10000, false},
+                 {0xFFFFFFFF, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.msgBase);
+        ContextRegion before;
+        std::memcpy(&before, ctxManager.region(), sizeof before);
+        LOGCONTEXTW w = sampleContext();
+        w.lcMsgBase = k.msgBase;
+        LOGCONTEXTA a{};
+        toLOGCONTEXTA(w, a);
+        const BOOL setW = WTSetW(open, &w), setA = WTSetA(open, &a);
+        EXPECT_EQ(setW != 0, k.taken);
+        EXPECT_EQ(setA != 0, k.taken);
+        if (!k.taken) {
+            EXPECT_EQ(std::memcmp(&before, ctxManager.region(), sizeof before), 0) << "nothing stored";
+            EXPECT_EQ(WTOpenW(window, &w, TRUE), nullptr);
+            EXPECT_EQ(WTOpenA(window, &a, TRUE), nullptr);
+            EXPECT_EQ(std::memcmp(&before.table, &ctxManager.region()->table, sizeof before.table), 0);
+            EXPECT_EQ(ctxManager.region()->lastHandle, before.lastHandle) << "no handle drawn";
+        } else {
+            LOGCONTEXTW got{};
+            ASSERT_TRUE(WTGetW(open, &got));
+            EXPECT_EQ(got.lcMsgBase, k.msgBase);
+            HCTX second = WTOpenA(window, &a, TRUE);
+            EXPECT_NE(second, nullptr);
+            EXPECT_TRUE(WTClose(second));
+        }
+    }
+    EXPECT_TRUE(WTClose(open));
+    DestroyWindow(window);
+}
+
 // A program run as administrator hears a driver that runs without elevation
 // only through its windows' message filters: opening and changing a context
 // let exactly its eight messages through to its own window, nothing else.

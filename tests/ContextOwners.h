@@ -40,6 +40,17 @@ public:
         return c;
     }
 
+    // A window of the owner's without a context.
+    OpenedContext window(const std::string& title = "bare") {
+        process_->writeLine("window " + title);
+        std::string line = process_->waitFor("window");
+        OpenedContext c;
+        unsigned long window = 0;
+        std::sscanf(line.c_str(), "window %u %lu", &c.index, &window);
+        c.window = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+        return c;
+    }
+
     int command(const std::string& line) {
         process_->writeLine(line);
         int result = -1;

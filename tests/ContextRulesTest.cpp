@@ -42,6 +42,7 @@ TEST(ContextRules, WindowTitleDecidesTheRealCursor) {
         HWND window = windowOf(c.className, c.title);
         ASSERT_NE(window, nullptr);
         LOGCONTEXTW context{};
+        context.lcMsgBase = WT_DEFBASE;
         uint32_t handle = 0;
         ContextRecord* record = ctxManager.newContext(window, &context, &handle);
         ASSERT_NE(record, nullptr);

@@ -63,7 +63,9 @@ TEST(ContextTable, AnotherProcessesContextIsFoundByHandleAndByWindow) {
     EXPECT_EQ(ctxManager.getContextByWnd(GetDesktopWindow()), nullptr);
 }
 
-TEST(ContextTable, ContextOfAnEndedProcessStaysInTheTable) {
+// A record whose owner has ended answers no lookup, so it takes the pen from
+// nobody, and the next write to the table frees it.
+TEST(ContextTable, ContextOfAnEndedProcessIsSkippedAndFreedByTheNextWrite) {
     SeenContext seen;
     {
         auto child = startHelper({L"add-context"});
@@ -71,7 +73,16 @@ TEST(ContextTable, ContextOfAnEndedProcessStaysInTheTable) {
         child->writeLine("quit");
         EXPECT_EQ(child->wait(), 0u);
     }
-    EXPECT_EQ(ctxManager.getOverlapOrder(seen.handle), 0);
+    const ContextRecord* left = nullptr;
+    for (const ContextRecord& r : ctxManager.region()->table)
+        if (r.handle == seen.handle) left = &r;
+    ASSERT_NE(left, nullptr) << "no process cleans up after one that ended";
+    EXPECT_EQ(ctxManager.getOverlapOrder(seen.handle), -1);
+    EXPECT_EQ(ctxManager.getContext(seen.handle), nullptr);
+    EXPECT_EQ(ctxManager.closeContext(seen.handle), 0);
+    EXPECT_EQ(left->handle, 0u);
+    EXPECT_EQ(left->ownerProcessId, 0u);
+    EXPECT_EQ(left->overlapOrder, 3u);
 }
 
 TEST(ContextTable, OnTopLookupStoresTheRecordOfALowerContext) {

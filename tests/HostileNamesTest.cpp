@@ -134,6 +134,7 @@ TEST(HostileNames, TitlesOfThousandsOfCharactersCountByTheirStart) {
         ASSERT_EQ(GetWindowTextLengthW(window), static_cast<int>(c.title.size()));
         EXPECT_EQ(realCursorRule(window), c.realCursor);
         LOGCONTEXTW context{};
+        context.lcMsgBase = WT_DEFBASE;
         uint32_t handle = 0;
         ContextRecord* record = ctxManager.newContext(window, &context, &handle);
         ASSERT_NE(record, nullptr);

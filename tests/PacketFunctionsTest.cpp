@@ -40,7 +40,8 @@ protected:
     }
     void TearDown() override { setActivityTickSource(nullptr); }
 
-    // A record of the shared table in this process's window, white-box.
+    // A record of the shared table in this process's window, white-box, and
+    // this process's own copy of it, as an open leaves them.
     uint32_t addRecord(int index, uint32_t overlapOrder, uint32_t pktData = allFields) {
         ContextRecord& r = ctxManager.region()->table[index];
         r.handle = ctxManager.nextHandle();
@@ -51,6 +52,7 @@ protected:
         r.logContext.lcPktData = pktData;
         r.packetSize = packetSizeOf(pktData);
         r.logContext.lcMsgBase = WT_DEFBASE;
+        ownContexts.opened(r.handle, window_, r.logContext, ContextMarker(window_, WT_DEFBASE));
         return r.handle;
     }
 
@@ -216,9 +218,12 @@ TEST_F(PacketFunctions, OnlyTheContextOnTopReads) {
     EXPECT_TRUE(restUntouched(0));
     EXPECT_EQ(counters(), std::make_pair(4u, 10u)) << "nothing removed or cleared";
 
-    // The queue size is the record's, on top or not.
+    // The queue size is the record's, on top or not, and never more than
+    // the ring holds.
+    EXPECT_EQ(WTQueueSizeSet(lower, 300), TRUE);
+    EXPECT_EQ(WTQueueSizeGet(lower), 300);
     EXPECT_EQ(WTQueueSizeSet(lower, 1000), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(lower), 1000);
+    EXPECT_EQ(WTQueueSizeGet(lower), 448);
     EXPECT_EQ(WTQueueSizeGet(hctx(top_)), 0);
     put(500);
     EXPECT_EQ(WTPacketsPeek(hctx(top_), 0, nullptr), 448) << "the ring keeps its capacity";
@@ -327,9 +332,56 @@ TEST_F(PacketFunctions, BadInputGivesTheDocumentedAnswers) {
     for (const ContextRecord& r : ctxManager.region()->table) EXPECT_EQ(r.queueSize, 0) << r.handle;
 
     EXPECT_EQ(WTQueueSizeSet(top, INT_MIN), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(top), INT_MIN);
+    EXPECT_EQ(WTQueueSizeGet(top), 0);
     EXPECT_EQ(WTQueueSizeSet(top, -1), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(top), -1);
+    EXPECT_EQ(WTQueueSizeGet(top), 0);
+}
+
+// Counters that no puts and reads can leave, as another process may write
+// them: every call answers as for an empty queue, which it then is, and the
+// next put starts the serials again.
+TEST_F(PacketFunctions, ForgedCountersAreAnEmptiedRing) {
+    const HCTX top = hctx(top_);
+    auto forge = [](uint32_t writeCounter, uint32_t readCounter) {
+        LockGuard lock(loopArray.ringLock());
+        loopArray.region()->writeCounter = writeCounter;
+        loopArray.region()->readCounter = readCounter;
+    };
+    const std::pair<uint32_t, uint32_t> forged[] = {
+        {0x7FFFFF00u, 0}, {0xFFFFFFFFu, 0}, {5, 10}, {0, 0}, {7, 7}, {450, 0}, {0xFFFFFFFFu, 0xFFFFFFF0u - 449},
+    };
+    int n = -7;
+    UINT oldest = 77, newest = 77;
+    const std::pair<const char*, std::function<int()>> calls[] = {
+        {"peek counts", [&] { return WTPacketsPeek(top, 0, nullptr); }},
+        {"peek", [&] { return WTPacketsPeek(top, 10, packets_); }},
+        {"get", [&] { return WTPacketsGet(top, INT_MAX, packets_); }},
+        {"packet", [&] { return WTPacket(top, 3, packets_); }},
+        {"data get", [&] { return WTDataGet(top, 0, 0xFFFFFFFFu, 10, packets_, &n); }},
+        {"data peek counts", [&] { return WTDataPeek(top, 0, 0xFFFFFFFFu, 10, nullptr, &n); }},
+        {"queue ends", [&] { return WTQueuePacketsEx(top, &oldest, &newest) ? static_cast<int>(newest + 1 - oldest) : -1; }},
+    };
+    for (const auto& [writeCounter, readCounter] : forged) {
+        for (const auto& [what, call] : calls) {
+            SCOPED_TRACE(std::string(what) + " with counters " + std::to_string(writeCounter) + ", " +
+                         std::to_string(readCounter));
+            forge(writeCounter, readCounter);
+            clearBuffer();
+            n = -7;
+            EXPECT_EQ(call(), 0);
+            EXPECT_TRUE(restUntouched(0));
+            EXPECT_EQ(n, -7);
+            EXPECT_EQ(counters(), std::make_pair(0u, 1u));
+        }
+        forge(writeCounter, readCounter);
+        EXPECT_EQ(put(2), std::make_pair(1u, 2u)) << "a put after forged counters";
+    }
+    // A full queue is sound.
+    forge(0x10000000u + 449, 0x10000000u);
+    EXPECT_EQ(WTPacketsPeek(top, 0, nullptr), 448);
+    EXPECT_EQ(WTQueuePacketsEx(top, &oldest, &newest), TRUE);
+    EXPECT_EQ(std::make_pair(oldest, newest), std::make_pair(0x10000001u, 0x10000000u + 448));
+    loopArray.clear();
 }
 
 TEST(PacketExports, EachFunctionIsExportedUnderItsNameAndOrdinal) {

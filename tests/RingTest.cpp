@@ -102,7 +102,8 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     for (const PacketSlot& slot : loopArray.region()->slots) ASSERT_EQ(slot.pkChanged, 0x15F4u);
     EXPECT_EQ(loopArray.getPackets(reader_, 10, scratch_, true), 0u);
 
-    // Fields put never writes keep what the slot held.
+    // Fields the driver gives no value for are 0, whatever the slot held
+    // (another process may have written anything there).
     PacketSlot& slot = loopArray.region()->slots[1];
     slot.pkZ = 11;
     slot.orTwist = 12;
@@ -136,11 +137,11 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     EXPECT_EQ(slot.pkTangentPressure, 321u);
     EXPECT_EQ(slot.orAzimuth, 0);
     EXPECT_EQ(slot.orAltitude, 900);
-    EXPECT_EQ(slot.pkZ, 11);
-    EXPECT_EQ(slot.orTwist, 12);
-    EXPECT_EQ(slot.roPitch, 13);
-    EXPECT_EQ(slot.roRoll, 14);
-    EXPECT_EQ(slot.roYaw, 15);
+    EXPECT_EQ(slot.pkZ, 0);
+    EXPECT_EQ(slot.orTwist, 0);
+    EXPECT_EQ(slot.roPitch, 0);
+    EXPECT_EQ(slot.roRoll, 0);
+    EXPECT_EQ(slot.roYaw, 0);
 }
 
 TEST_F(Ring, CursorIsTheDriversOnlyForAContextThatAskedForRealCursors) {
@@ -341,11 +342,12 @@ TEST_F(Ring, CursorIsNotWrittenThroughARecordThatNoLongerHoldsTheHandle) {
 TEST_F(Ring, NoContextCopiesNothingButStillCounts) {
     queueSerials(5, 9);
     int32_t copied = -7;
-    EXPECT_EQ(loopArray.getPacket(nullptr, 6, scratch_), 0);
-    EXPECT_EQ(loopArray.getPackets(nullptr, 10, scratch_, true), 0u);
-    EXPECT_EQ(loopArray.getPackets(nullptr, 10, nullptr, true), 5u);
-    EXPECT_EQ(loopArray.getPacketRange(nullptr, 5, 9, scratch_, 10, &copied, true), 0u);
-    EXPECT_EQ(loopArray.getPacketRange(nullptr, 5, 9, nullptr, 10, &copied, true), 5u);
+    ReadingContext* none = nullptr;
+    EXPECT_EQ(loopArray.getPacket(none, 6, scratch_), 0);
+    EXPECT_EQ(loopArray.getPackets(none, 10, scratch_, true), 0u);
+    EXPECT_EQ(loopArray.getPackets(none, 10, nullptr, true), 5u);
+    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, scratch_, 10, &copied, true), 0u);
+    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, nullptr, 10, &copied, true), 5u);
     EXPECT_EQ(copied, -7);
     EXPECT_EQ(counters(), std::make_pair(4u, 10u));
     EXPECT_EQ(scratch_[0].pkSerialNumber, 4u) << "the buffer keeps what the set-up copied";

@@ -4,10 +4,12 @@
 #include "shared/LoopArray.h"
 #include "shared/SharedMapping.h"
 #include "support/Helper.h"
+#include "shared/LockRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 TEST(SharedMapping, OpeningAnExistingNameKeepsItsContents) {
     SharedMapping first;
@@ -45,25 +47,78 @@ TEST(SharedMapping, FailureLeavesCreatedUntouchedAndNoView) {
     EXPECT_EQ(mapping.view(), nullptr);
 }
 
-// A region that cannot be mapped: the library still works and every
-// operation on that region reports failure.
+namespace {
+
+// What another process may have left under a region's name before us.
+struct Squatter {
+    const char* what;
+    std::function<HANDLE(const wchar_t*)> make;
+    bool tableMaps;  // a table of 1252 bytes still fits the object
+};
+
+const Squatter squatters[] = {
+    {"a mutex", [](const wchar_t* name) { return CreateMutexW(nullptr, FALSE, name); }, false},
+    {"a 4096-byte section",
+     [](const wchar_t* name) {
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, 4096, name);
+     },
+     true},
+    {"a section of reserved memory",
+     [](const wchar_t* name) {
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 65536, name);
+     },
+     false},
+};
+
+} // namespace
+
+// A region that cannot be mapped, whatever another process left under its
+// name: nothing faults, and every operation on that region reports failure.
 TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
-    WT::UniqueHandle a(CreateMutexW(nullptr, FALSE, L"WTTest_SquatTable"));
-    WT::UniqueHandle b(CreateMutexW(nullptr, FALSE, L"WTTest_SquatRing"));
-    CtxManager table(L"WTTest_SquatTable");
-    LoopArray ring(L"WTTest_SquatRing");
-    EXPECT_FALSE(table.mapped());
-    EXPECT_EQ(table.tabletInfo(), nullptr);
-    EXPECT_EQ(table.nextHandle(), 0u);
-    EXPECT_EQ(table.getContext(2), nullptr);
-    EXPECT_EQ(table.getOverlapOrder(2), -1);
-    EXPECT_FALSE(table.getContextOnTop(2));
-    EXPECT_EQ(table.getContextByWnd(GetDesktopWindow()), nullptr);
-    EXPECT_FALSE(table.withContext(2, [](ContextRecord&) {}));
-    EXPECT_FALSE(ring.mapped());
-    ring.clear();
-    uint32_t r = 7, w = 7;
-    EXPECT_FALSE(ring.counters(r, w));
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.what);
+        WT::UniqueHandle a(squatter.make(L"WTTest_SquatTable"));
+        WT::UniqueHandle b(squatter.make(L"WTTest_SquatRing"));
+        ASSERT_TRUE(a && b);
+        CtxManager table(L"WTTest_SquatTable");
+        LoopArray ring(L"WTTest_SquatRing");
+        EXPECT_EQ(table.mapped(), squatter.tableMaps);
+        if (!table.mapped()) {
+            EXPECT_EQ(table.tabletInfo(), nullptr);
+            EXPECT_EQ(table.tableLock(), nullptr);
+            EXPECT_EQ(table.nextHandle(), 0u);
+            EXPECT_EQ(table.getContext(2), nullptr);
+            EXPECT_EQ(table.getOverlapOrder(2), -1);
+            EXPECT_FALSE(table.getContextOnTop(2));
+            EXPECT_EQ(table.getContextByWnd(GetDesktopWindow()), nullptr);
+            EXPECT_FALSE(table.withContext(2, [](ContextRecord&) {}));
+        }
+        EXPECT_FALSE(ring.mapped());
+        EXPECT_EQ(ring.ringLock(), nullptr);
+        ring.clear();
+        uint32_t r = 7, w = 7;
+        EXPECT_FALSE(ring.counters(r, w));
+        EXPECT_EQ(ring.queued(), 0u);
+        unsigned char out[80];
+        EXPECT_EQ(ring.getPackets(static_cast<ReadingContext*>(nullptr), 10, out, true), 0u);
+    }
+}
+
+// The crash filter frees only words it can write: a word in memory that is
+// gone or read-only is never registered.
+TEST(SharedMapping, OnlyWritableLockWordsAreRegistered) {
+    auto* page = static_cast<LockWord*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(page, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(const_cast<uint32_t*>(page), 4096, PAGE_READONLY, &old));
+    EXPECT_FALSE(registerLock(page));
+    EXPECT_EQ(WT::registeredLockCount(page), 0u);
+    VirtualFree(const_cast<uint32_t*>(page), 0, MEM_RELEASE);
+    EXPECT_FALSE(registerLock(page));
+    LockWord word = 0;
+    EXPECT_TRUE(registerLock(&word));
+    EXPECT_EQ(WT::registeredLockCount(&word), 1u);
+    unregisterLock(&word);
 }
 
 // A process frozen while it holds the set-up guard (a crash on another of its

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -138,14 +139,16 @@ TEST(StressRecovery, NothingWaitsForAProcessThatReadsNoMessages) {
     EXPECT_TRUE(WTClose(context));
 }
 
-// The short run of the stress program (the README names the long one).
-TEST(StressRecovery, ShortStressRunEndsClean) {
-    ChildProcess run(L"wtstress.exe", {L"--seconds", L"20", L"--seed", L"11"});
-    ASSERT_TRUE(run.started());
+namespace {
+
+// Runs the stress program to its summary line; the line and the rest of its output.
+std::pair<std::string, std::string> stressRun(const std::vector<std::wstring>& args) {
+    ChildProcess run(L"wtstress.exe", args);
+    EXPECT_TRUE(run.started());
     std::string summary;
     std::vector<std::string> lines;
     ULONGLONG deadline = GetTickCount64() + 90000;
-    while (summary.empty() && GetTickCount64() < deadline) {
+    while (run.started() && summary.empty() && GetTickCount64() < deadline) {
         std::string line = run.readLine(1000);
         if (line.empty()) continue;
         if (line.rfind("summary:", 0) == 0) summary = line;
@@ -153,6 +156,15 @@ TEST(StressRecovery, ShortStressRunEndsClean) {
     }
     std::string output;
     for (const auto& line : lines) output += line + "\n";
+    EXPECT_EQ(run.wait(20000), 0u) << summary << "\n" << output;
+    return {summary, output};
+}
+
+} // namespace
+
+// The short run of the stress program (the README names the long one).
+TEST(StressRecovery, ShortStressRunEndsClean) {
+    const auto [summary, output] = stressRun({L"--seconds", L"20", L"--seed", L"11"});
     ASSERT_FALSE(summary.empty()) << output;
     unsigned operations = 0, faults = 0, hangs = 9, torn = 9, violations = 9, unexpected = 9;
     ASSERT_EQ(std::sscanf(summary.c_str(),
@@ -166,5 +178,29 @@ TEST(StressRecovery, ShortStressRunEndsClean) {
     EXPECT_EQ(torn, 0u) << output;
     EXPECT_EQ(violations, 0u) << output;
     EXPECT_EQ(unexpected, 0u) << output;
-    EXPECT_EQ(run.wait(20000), 0u);
+}
+
+// A process that writes anything into both regions while the driver puts and
+// the applications call every export: no byte written outside a buffer, no
+// crash, no message to a window nobody asked it for, no count over 448, and
+// once it stops a new context gets packets within a second. The short run;
+// the README names the long one.
+TEST(StressRecovery, ShortHostileRunBreaksNothing) {
+    const auto [summary, output] = stressRun({L"--hostile", L"--seconds", L"10", L"--seed", L"5"});
+    ASSERT_FALSE(summary.empty()) << output;
+    unsigned operations = 0, scribbles = 0, hangs = 9, violations = 9, unexpected = 9, strays = 9, recovered = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str(),
+                          "summary: operations=%u scribbles=%u hangs=%u violations=%u unexpected-exits=%u strays=%u "
+                          "recovered-ms=%u",
+                          &operations, &scribbles, &hangs, &violations, &unexpected, &strays, &recovered),
+              7)
+        << summary;
+    EXPECT_GT(operations, 2000u) << output;
+    EXPECT_GT(scribbles, 1000u) << output;
+    EXPECT_EQ(hangs, 0u) << output;
+    EXPECT_EQ(violations, 0u) << output;
+    EXPECT_EQ(unexpected, 0u) << output;
+    EXPECT_EQ(strays, 0u) << output;
+    EXPECT_GT(recovered, 0u) << output;
+    EXPECT_LE(recovered, 1000u) << output;
 }

@@ -3,7 +3,7 @@
 
 int CtxManager::closeContext(uint32_t handle) {
     if (handle == 0 || !region_) return 0;
-    TableLock lock(*this);
+    TableLock lock(*this, TableLock::writing);
     ContextRecord* record = findLocked(handle);
     if (!record) return 0;
     // Sinking it first hands the top to the next context.

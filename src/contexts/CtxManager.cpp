@@ -1,8 +1,11 @@
 #include "contexts/CtxManager.h"
 
+#include "contexts/RecordTrust.h"
 #include "delivery/PacketConversion.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
+#include "frame/SlimLock.h"
+#include "shared/ProcessMarker.h"
 #include "shared/LockRegistry.h"
 
 #include <cstring>
@@ -66,8 +69,37 @@ void CtxManager::copyLOGCONTEXT(const LOGCONTEXTW& source, LOGCONTEXTW& destinat
     std::memcpy(&destination.lcOptions, &source.lcOptions, LC_FIELDS_SIZE);
 }
 
-TableLock::TableLock(CtxManager& manager, LockRole role) : guard_(manager.tableLock(), role) {
-    if (guard_.recovered()) manager.repairLocked();
+TableLock::TableLock(CtxManager& manager, Use use, LockRole role) : guard_(manager.tableLock(), role) {
+    if (!manager.region_) return;
+    if (guard_.recovered() || (use == writing && !manager.soundLocked())) manager.repairLocked();
+}
+
+bool CtxManager::plausibleLocked(const ContextRecord& record, uint32_t index, bool fresh, bool own) const {
+    if (record.handle == 0 || record.slotIndex != index || record.overlapOrder >= contextTableSize) return false;
+    if (own) return true;
+    return WT::trustOf(WT::keyOf(record), fresh).trust != WT::RecordTrust::impossible;
+}
+
+// A gap in the order is sound: a new context starts below all others until
+// its open raises it.
+bool CtxManager::soundLocked() {
+    uint32_t orders = 0;
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        const ContextRecord& record = region_->table[i];
+        if (record.slotIndex != i) return false;
+        if (record.handle == 0) {
+            if (record.overlapOrder != 3 || record.ownerProcessId != 0 || record.ownerWindow != 0) return false;
+            continue;
+        }
+        if (record.overlapOrder >= contextTableSize || (orders & (1u << record.overlapOrder))) return false;
+        orders |= 1u << record.overlapOrder;
+        if (record.packetSize != packetSizeOf(record.logContext.lcPktData)) return false;
+        if (record.handle > region_->lastHandle) return false;
+        for (uint32_t j = 0; j < i; ++j)
+            if (region_->table[j].handle == record.handle) return false;
+        if (!plausibleLocked(record, i, true)) return false;
+    }
+    return true;
 }
 
 void CtxManager::repairLocked() {
@@ -76,10 +108,21 @@ void CtxManager::repairLocked() {
     for (uint32_t i = 0; i < contextTableSize; ++i) {
         ContextRecord& record = region_->table[i];
         record.slotIndex = i;
+        if (record.handle != 0) {
+            bool twice = false;
+            for (uint32_t j = 0; j < i; ++j) twice = twice || region_->table[j].handle == record.handle;
+            // Nothing of its owner can be right, or the handle is an earlier
+            // record's: what is left of it takes the pen from nobody.
+            if (twice || WT::trustOf(WT::keyOf(record)).trust == WT::RecordTrust::impossible) {
+                logWarn("context %u in record %u freed: it cannot be right", record.handle, i);
+                record.handle = 0;
+            }
+        }
         if (record.handle == 0) {
             if (record.overlapOrder != 3 || record.ownerProcessId != 0 || record.ownerWindow != 0) resetRecord(record);
             continue;
         }
+        if (record.handle > region_->lastHandle) region_->lastHandle = record.handle;
         record.packetSize = packetSizeOf(record.logContext.lcPktData);
         // In slot order, then stably by order: ties keep their slot order.
         int at = n++;
@@ -97,10 +140,18 @@ void CtxManager::repairLocked() {
     }
 }
 
-ContextRecord* CtxManager::findLocked(uint32_t handle) {
-    for (auto& record : region_->table)
-        if (record.handle == handle) return &record;
+ContextRecord* CtxManager::findLocked(uint32_t handle, bool own) {
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        ContextRecord& record = region_->table[i];
+        if (record.handle == handle && plausibleLocked(record, i, false, own)) return &record;
+    }
     return nullptr;
+}
+
+bool CtxManager::handleInUseLocked(uint32_t handle) const {
+    for (const auto& record : region_->table)
+        if (record.handle == handle) return true;
+    return false;
 }
 
 ContextRecord* CtxManager::getContext(uint32_t handle) {
@@ -136,26 +187,63 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     return record->overlapOrder == 0;
 }
 
+namespace {
+
+struct WindowProcess {
+    HWND window = nullptr;
+    DWORD id = 0;
+    uint64_t createdAt = 0;
+};
+
+// The process of a window, with its creation time, asked once per window: a
+// window keeps its process while it lives, and the producer asks for the
+// same foreground window on every report.
+WindowProcess processOfWindow(HWND window) {
+    static WT::SlimLock lock;
+    static WindowProcess last;
+    {
+        WT::SlimLock::Shared guard(lock);
+        if (last.window == window && last.id != 0) return last;
+    }
+    WindowProcess found;
+    found.window = window;
+    GetWindowThreadProcessId(window, &found.id);
+    if (found.id == 0) return found;
+    found.createdAt = WT::processCreationTime(found.id);
+    WT::SlimLock::Exclusive guard(lock);
+    last = found;
+    return found;
+}
+
+} // namespace
+
 ContextRecord* CtxManager::getContextByWnd(HWND window) {
     PerformanceScope scope("CtxManager::getContextByWnd()");
     if (!region_) return nullptr;
     const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     // The window's own context first: a program with a context per window
     // wants the pen in the window in front, not in its first one. Only when
-    // the window has none is its process asked for, which costs a round trip
-    // to the window server on every report.
+    // the window has none is its process asked for.
     {
-        TableLock lock(*this, LockRole::writer);
-        for (auto& record : region_->table)
-            if (record.handle != 0 && static_cast<uint32_t>(record.ownerWindow) == low) return &record;
+        TableLock lock(*this, TableLock::reading, LockRole::writer);
+        for (uint32_t i = 0; i < contextTableSize; ++i) {
+            ContextRecord& record = region_->table[i];
+            if (static_cast<uint32_t>(record.ownerWindow) == low && plausibleLocked(record, i)) return &record;
+        }
     }
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == 0) return nullptr;
-    TableLock lock(*this, LockRole::writer);
-    for (auto& record : region_->table) {
-        if (record.handle == 0) continue;
-        if (static_cast<uint32_t>(record.ownerWindow) == low || record.ownerProcessId == processId) return &record;
+    const WindowProcess process = processOfWindow(window);
+    if (process.id == 0) return nullptr;
+    TableLock lock(*this, TableLock::reading, LockRole::writer);
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        ContextRecord& record = region_->table[i];
+        if (static_cast<uint32_t>(record.ownerWindow) != low && record.ownerProcessId != process.id) continue;
+        if (record.handle == 0 || record.slotIndex != i || record.overlapOrder >= contextTableSize) continue;
+        const WT::TrustAnswer answer = WT::trustOf(WT::keyOf(record));
+        if (answer.trust == WT::RecordTrust::impossible) continue;
+        // Its owner had this id but is not the window's process: the record
+        // outlived its owner, and the id went to the program in front.
+        if (answer.ownerCreatedAt != 0 && process.createdAt != 0 && answer.ownerCreatedAt != process.createdAt) continue;
+        return &record;
     }
     return nullptr;
 }

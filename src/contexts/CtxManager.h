@@ -11,11 +11,13 @@
 class CtxManager;
 
 // Holds the table lock. A table that a holder left half changed when it died
-// (terminated inside an operation) is put right before anyone reads it. The
+// (terminated inside an operation) is put right before anyone reads it; one
+// that holds records that cannot be right is put right before a write. The
 // driver's own lookups take it as the writer, ahead of polling readers.
 class TableLock {
 public:
-    explicit TableLock(CtxManager& manager, LockRole role = LockRole::reader);
+    enum Use { reading, writing };
+    explicit TableLock(CtxManager& manager, Use use = reading, LockRole role = LockRole::reader);
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
@@ -49,14 +51,20 @@ public:
 
     // Runs `action(record)` under the table lock if a record still holds the
     // handle, so a record closed or reused by another process is never touched.
+    // changeContext is for actions that write the record.
     template <class Action>
     bool withContext(uint32_t handle, Action&& action) {
-        if (handle == 0 || !region_) return false;
-        TableLock lock(*this);
-        ContextRecord* record = findLocked(handle);
-        if (!record) return false;
-        action(*record);
-        return true;
+        return onContext(handle, TableLock::reading, action);
+    }
+    template <class Action>
+    bool changeContext(uint32_t handle, Action&& action) {
+        return onContext(handle, TableLock::writing, action);
+    }
+    // A read of a context this process opened or set: what the record says
+    // of its owner is not asked, as the caller uses only what it gave itself.
+    template <class Action>
+    bool withOwnContext(uint32_t handle, Action&& action) {
+        return onContext(handle, TableLock::reading, action, true);
     }
 
     // Runs `action(region)` on the whole region under the table lock.
@@ -77,11 +85,28 @@ public:
 
 private:
     friend class TableLock;
-    // Restores the table's invariants (lock held): free records reset, the
-    // used ones numbered 0..n-1 in their present order, packet sizes matching
-    // their layouts. A consistent table is left as it is.
+    template <class Action>
+    bool onContext(uint32_t handle, TableLock::Use use, Action& action, bool own = false) {
+        if (handle == 0 || !region_) return false;
+        TableLock lock(*this, use);
+        ContextRecord* record = findLocked(handle, own);
+        if (!record) return false;
+        action(*record);
+        return true;
+    }
+    // Restores the table's invariants (lock held): records that cannot be
+    // right freed, free records reset, the used ones numbered 0..n-1 in their
+    // present order, packet sizes matching their layouts, no handle above the
+    // last one drawn. A consistent table is left as it is.
     void repairLocked();
-    ContextRecord* findLocked(uint32_t handle);
+    // Whether the table holds those invariants (lock held).
+    bool soundLocked();
+    // A used record that a lookup may answer with: in its place, in the
+    // order, and not impossible by what it says of its owner.
+    bool plausibleLocked(const ContextRecord& record, uint32_t index, bool fresh = false, bool own = false) const;
+    ContextRecord* findLocked(uint32_t handle, bool own = false);
+    bool handleInUseLocked(uint32_t handle) const;
+    uint32_t drawHandleLocked();
     void moveToTop(uint32_t slot);
     void moveToBottom(uint32_t slot);
     static void resetRecord(ContextRecord& record);

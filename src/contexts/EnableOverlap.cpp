@@ -1,6 +1,7 @@
 // WTEnable and WTOverlap.
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
+#include "contexts/RecordTrust.h"
 
 #include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
@@ -11,7 +12,7 @@ static BOOL enableContext(HCTX context, BOOL enable) {
     uint32_t handle = handleOf(context);
     logDebug("WTEnable(%x, %d)", handle, enable);
     bool onTop = false;
-    bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
+    bool found = ctxManager.changeContext(handle, [&](ContextRecord& record) {
         uint32_t status = record.logContext.lcStatus;
         bool disabled = (status & CXS_DISABLED) != 0;
         status = enable ? (status & ~CXS_DISABLED) : (status | CXS_DISABLED);
@@ -19,7 +20,7 @@ static BOOL enableContext(HCTX context, BOOL enable) {
         // A call that finds the state already as asked repeats the context's
         // overlap message; a change of the bit announces nothing.
         if (disabled == !enable)
-            PostMessageW(record.window(), record.logContext.lcMsgBase + WT_CTXOVERLAP_OFFSET, record.handle, status);
+            WT::postToOwner(record, WT_CTXOVERLAP_OFFSET, record.handle, status);
         onTop = record.overlapOrder == 0;
     });
     if (!found) return FALSE;

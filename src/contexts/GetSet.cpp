@@ -3,6 +3,7 @@
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
 #include "contexts/MessageFilter.h"
+#include "contexts/RecordTrust.h"
 
 #include "delivery/PacketConversion.h"
 #include "diag/ExportBoundary.h"
@@ -19,6 +20,14 @@ static BOOL getW(HCTX context, LPLOGCONTEXTW logContext) {
     LOGCONTEXTW copy;
     if (!ctxManager.withContext(handle, [&](ContextRecord& record) { CtxManager::copyLOGCONTEXT(record.logContext, copy); }))
         return FALSE;
+    // A context this process opened or set is described as it gave it, with
+    // the status the table keeps: a program may size its packet buffers by
+    // what it reads here, and another process may have rewritten the record.
+    WT::OwnContext own;
+    if (ownContexts.find(handle, own)) {
+        own.logContext.lcStatus = copy.lcStatus;
+        copy = own.logContext;
+    }
     CtxManager::copyLOGCONTEXT(copy, *logContext);
     outLOGCONTEXT(L"WTGetW()", logContext);
     return TRUE;
@@ -43,13 +52,18 @@ static BOOL setW(HCTX context, LPLOGCONTEXTW logContext) {
     outLOGCONTEXT(L"WTSetW()", logContext);
     LOGCONTEXTW copy;
     CtxManager::copyLOGCONTEXT(*logContext, copy);
-    HWND window = nullptr;
-    bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
+    if (!WT::msgBaseAllowed(copy.lcMsgBase)) return FALSE;
+    // The owner marks its new message base before the record shows it.
+    WT::OwnContext own;
+    const bool opened = ownContexts.find(handle, own) && own.window;
+    WT::ContextMarker marker = opened ? WT::ContextMarker(own.window, copy.lcMsgBase) : WT::ContextMarker();
+    bool found = ctxManager.changeContext(handle, [&](ContextRecord& record) {
         CtxManager::copyLOGCONTEXT(copy, record.logContext);
         record.packetSize = packetSizeOf(copy.lcPktData);
-        window = record.window();
+        ownContexts.set(handle, copy, std::move(marker));
     });
-    if (found) WT::allowContextMessages(window, copy.lcMsgBase);
+    // Only the window this process opened the context for.
+    if (found && opened) WT::allowContextMessages(own.window, copy.lcMsgBase);
     return found ? TRUE : FALSE;
 }
 

@@ -1,12 +1,25 @@
 // Taking a record of the table for a newly opened context.
 #include "contexts/ApplicationRules.h"
 #include "contexts/CtxManager.h"
+#include "contexts/RecordTrust.h"
 
 #include "delivery/PacketConversion.h"
 #include "frame/Globals.h"
 
 void CtxManager::post(const ContextRecord& record, UINT offset, LPARAM lParam) {
-    PostMessageW(record.window(), record.logContext.lcMsgBase + offset, record.handle, lParam);
+    WT::postToOwner(record, offset, record.handle, lParam);
+}
+
+// Another process may have moved the handle counter back: a handle is never
+// 0, nor one that a record holds, nor one this process still knows (a
+// program may hold it for a context that was evicted, and read with the
+// layout it gave that one).
+uint32_t CtxManager::drawHandleLocked() {
+    for (int tries = 0; tries < 8; ++tries) {
+        const uint32_t handle = nextHandle();
+        if (handle != 0 && !handleInUseLocked(handle) && !ownContexts.known(handle)) return handle;
+    }
+    return 0;
 }
 
 ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext, uint32_t* handleOut) {
@@ -24,7 +37,7 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
     LOGCONTEXTW requested;
     copyLOGCONTEXT(*logContext, requested);
 
-    TableLock lock(*this);
+    TableLock lock(*this, TableLock::writing);
     uint32_t newOrder = 1;
     for (const auto& record : region_->table)
         if (record.handle != 0 && record.overlapOrder + 1 > newOrder) newOrder = record.overlapOrder + 1;
@@ -44,7 +57,9 @@ ContextRecord* CtxManager::newContext(HWND window, const LOGCONTEXTW* logContext
         post(*chosen, WT_CTXCLOSE_OFFSET, chosen->logContext.lcStatus);
 
     resetRecord(*chosen);
-    chosen->handle = nextHandle();
+    const uint32_t handle = drawHandleLocked();
+    if (handle == 0) return nullptr;
+    chosen->handle = handle;
     // The window's 32-bit value, sign-extended, in processes of either width.
     chosen->ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
     chosen->ownerProcessId = GetCurrentProcessId();

@@ -3,6 +3,7 @@
 #include "contexts/ContextApi.h"
 #include "contexts/LogContextText.h"
 #include "contexts/MessageFilter.h"
+#include "contexts/RecordTrust.h"
 
 #include "delivery/ActivityTick.h"
 #include "diag/ExportBoundary.h"
@@ -18,15 +19,24 @@ static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
         return nullptr;
     }
     outLOGCONTEXT(L"WTOpenW(", logContext);
-    const UINT msgBase = logContext->lcMsgBase;
+    // Read once: what is checked is what is stored and kept.
+    LOGCONTEXTW requested;
+    CtxManager::copyLOGCONTEXT(*logContext, requested);
+    if (!WT::msgBaseAllowed(requested.lcMsgBase)) {
+        logWarn("WTOpenW() return 0 because lcMsgBase %x is outside the application message range", requested.lcMsgBase);
+        return nullptr;
+    }
+    // The marker exists before the record does: whoever checks the record finds it.
+    WT::ContextMarker marker(window, requested.lcMsgBase);
     uint32_t handle = 0;
-    if (!ctxManager.newContext(window, logContext, &handle) || handle == 0) return nullptr;
-    WT::allowContextMessages(window, msgBase);
-    ctxManager.withContext(handle, [enable](ContextRecord& record) {
+    if (!ctxManager.newContext(window, &requested, &handle) || handle == 0) return nullptr;
+    ownContexts.opened(handle, window, requested, std::move(marker));
+    WT::allowContextMessages(window, requested.lcMsgBase);
+    ctxManager.changeContext(handle, [enable](ContextRecord& record) {
         uint32_t status = record.logContext.lcStatus | CXS_ONTOP;
         status = enable ? (status & ~CXS_DISABLED) : (status | CXS_DISABLED);
         record.logContext.lcStatus = status;
-        PostMessageW(record.window(), record.logContext.lcMsgBase + WT_CTXOPEN_OFFSET, record.handle, status);
+        WT::postToOwner(record, WT_CTXOPEN_OFFSET, record.handle, status);
     });
     ctxManager.setTop(handle);
     logDebug("WTOpenW(hwnd=%x, ,fEnable=%d) return %u", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)),
@@ -46,7 +56,11 @@ static BOOL closeByHandle(HCTX context) {
     PerformanceScope scope("WTClose()");
     uint32_t handle = handleOf(context);
     logDebug("WTClose(%x)", handle);
-    return handle != 0 && ctxManager.closeContext(handle) ? TRUE : FALSE;
+    if (handle == 0) return FALSE;
+    const int closed = ctxManager.closeContext(handle);
+    // Also when another open had evicted it: the handle names nothing of ours.
+    ownContexts.closed(handle);
+    return closed ? TRUE : FALSE;
 }
 
 // The exports, each its body behind the boundary.

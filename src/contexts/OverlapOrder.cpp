@@ -59,7 +59,7 @@ void CtxManager::moveToBottom(uint32_t slot) {
 int CtxManager::setTop(uint32_t handle) {
     PerformanceScope scope("CtxManager::setTop()");
     if (handle == 0 || !region_) return 0;
-    TableLock lock(*this);
+    TableLock lock(*this, TableLock::writing);
     ContextRecord* record = findLocked(handle);
     if (!record) return 0;
     moveToTop(static_cast<uint32_t>(record - region_->table));
@@ -68,7 +68,7 @@ int CtxManager::setTop(uint32_t handle) {
 
 int CtxManager::setBottom(uint32_t handle) {
     if (handle == 0 || !region_) return 0;
-    TableLock lock(*this);
+    TableLock lock(*this, TableLock::writing);
     ContextRecord* record = findLocked(handle);
     if (!record) return 0;
     moveToBottom(static_cast<uint32_t>(record - region_->table));

@@ -1,10 +1,13 @@
 #include "delivery/PacketFunctions.h"
 
+#include "contexts/RecordTrust.h"
 #include "delivery/ActivityTick.h"
+#include "delivery/PacketConversion.h"
 #include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 
+#include <algorithm>
 #include <cstdint>
 
 static_assert(sizeof(int) == sizeof(int32_t), "packet counts are 32 bits");
@@ -21,41 +24,55 @@ bool handleOf(HCTX hCtx, uint32_t& handle) {
 
 unsigned hexOf(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
 
-// The check of the reading functions: only the context on top reads. A handle
-// of 0 is let through with no record, so the ring answers only what needs no
-// context (counts, clearing) and copies nothing. The record is copied under
-// the table lock: if another process evicts the context and reuses its record
-// right after, packets are still laid out as this caller's buffer expects.
-bool mayRead(HCTX hCtx, uint32_t& handle, ContextRecord*& record, ContextRecord& snapshot) {
-    record = nullptr;
+// The check of the reading functions: only the context on top reads, and
+// only in a layout this process gave it (WTOpen, WTSet): the record's may have
+// been written by any process, and the caller's buffer was sized by its own.
+// A handle of 0, or a context of another process, is let through with no
+// reader, so the ring answers only what needs no layout (counts, clearing)
+// and copies nothing. Of the record, only the order and the cursor are read.
+bool mayRead(HCTX hCtx, uint32_t& handle, ReadingContext& reader, ReadingContext*& readerOut) {
+    readerOut = nullptr;
     if (!handleOf(hCtx, handle)) return false;
     if (handle == 0) return true;
+    WT::OwnReader own;
+    const bool mine = ownContexts.reader(handle, own);
     bool onTop = false;
-    if (!ctxManager.withContext(handle, [&](ContextRecord& found) {
-            snapshot = found;
-            onTop = found.overlapOrder == 0;
-        }))
-        return false;
-    record = &snapshot;
-    return onTop;
+    int32_t lastCursor = -1;
+    WT::RecordKey key;
+    auto look = [&](ContextRecord& found) {
+        onTop = found.overlapOrder == 0;
+        lastCursor = found.lastCursor;
+        key = WT::keyOf(found);
+    };
+    if (!(mine ? ctxManager.withOwnContext(handle, look) : ctxManager.withContext(handle, look))) return false;
+    if (!onTop) return false;
+    if (!mine) return true;
+    reader.handle = handle;
+    reader.pktData = own.pktData;
+    reader.packetSize = nativePacketSizeOf(own.pktData);
+    reader.msgBase = own.msgBase;
+    reader.window = own.window;
+    reader.lastCursor = lastCursor;
+    // Set here, opened by another process: its cursor messages go to the
+    // owner, if the record is right about it.
+    if (!own.window && WT::trustOf(key).trust == WT::RecordTrust::right) {
+        reader.window = WT::windowOf(key.window);
+        reader.msgBase = key.msgBase;
+    }
+    readerOut = &reader;
+    return true;
 }
 
 void applyIdleRule(uint32_t handle) {
     const uint64_t now = WT::activityNow();
     if (lastActivityTick != 0 && now - lastActivityTick >= idleInfoChangeMs) {
-        HWND window = nullptr;
-        UINT msgBase = 0;
-        bool found = ctxManager.withContext(handle, [&](ContextRecord& record) {
-            window = record.window();
-            msgBase = record.logContext.lcMsgBase;
-        });
-        if (found) {
-            logDebug("post msg(WT_INFOCHANGE, wnd=%x)", hexOf(window));
+        ctxManager.withContext(handle, [&](ContextRecord& record) {
+            logDebug("post msg(WT_INFOCHANGE, wnd=%x)", hexOf(record.window()));
             logDebug("    post msg(WT_INFOCHANGE, ctx=%d)", static_cast<int>(handle));
             logDebug("    post msg(WT_INFOCHANGE, lp=%x)", 0x10004u);
             // Category WTI_DEFSYSCTX in the low word, index 1 in the high word.
-            PostMessageW(window, msgBase + WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEFSYSCTX, 1));
-        }
+            WT::postToOwner(record, WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEFSYSCTX, 1));
+        });
     }
     lastActivityTick = now;
 }
@@ -71,9 +88,9 @@ extern "C" {
 static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsGet()");
     uint32_t handle = 0;
-    ContextRecord* record = nullptr;
-    ContextRecord snapshot;
-    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
     if (!lpPkts) {
         loopArray.clear();
         return 0;
@@ -87,9 +104,9 @@ static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     PerformanceScope scope("WTPacket()");
     logDebug("WTPacket(%x, %x, %x)", hexOf(hCtx), wSerial, hexOf(lpPkt));
     uint32_t handle = 0;
-    ContextRecord* record = nullptr;
-    ContextRecord snapshot;
-    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
     if (!lpPkt) {
         loopArray.clear();
         return 0;
@@ -101,9 +118,9 @@ static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsPeek()");
     logDebug("WTPacketsPeek(%x, %x, %x)", hexOf(hCtx), static_cast<unsigned>(cMaxPkts), hexOf(lpPkts));
     uint32_t handle = 0;
-    ContextRecord* record = nullptr;
-    ContextRecord snapshot;
-    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
     return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
 }
 
@@ -111,9 +128,9 @@ static int dataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkt
     PerformanceScope scope("WTDataGet()");
     logDebug("WTDataGet(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
-    ContextRecord* record = nullptr;
-    ContextRecord snapshot;
-    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, true));
 }
 
@@ -121,9 +138,9 @@ static int dataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPk
     PerformanceScope scope("WTDataPeek()");
     logDebug("WTDataPeek(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
     uint32_t handle = 0;
-    ContextRecord* record = nullptr;
-    ContextRecord snapshot;
-    if (!mayRead(hCtx, handle, record, snapshot)) return 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
     return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, false));
 }
 
@@ -147,7 +164,9 @@ static int queueSizeGet(HCTX hCtx) {
     int size = 0;
     if (!handleOf(hCtx, handle)) return 0;
     ctxManager.withContext(handle, [&](ContextRecord& record) { size = record.queueSize; });
-    return size;
+    // The size is one the ring can hold, whatever was stored: programs size
+    // their buffers and reads by it.
+    return std::clamp(size, 0, static_cast<int>(ringMaxQueued));
 }
 
 static BOOL queueSizeSet(HCTX hCtx, int nPkts) {
@@ -156,7 +175,7 @@ static BOOL queueSizeSet(HCTX hCtx, int nPkts) {
     uint32_t handle = 0;
     if (!handleOf(hCtx, handle)) return 0;
     // The size is only kept and reported back; the ring keeps its capacity.
-    return ctxManager.withContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; }) ? 1 : 0;
+    return ctxManager.changeContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; }) ? 1 : 0;
 }
 
 int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {

@@ -16,6 +16,8 @@ const auto crashFilterRestorer = WT::scopeExit(restoreCrashFilter);
 WT::ProcessMarker processMarker;
 Log plainLog;
 CtxManager ctxManager;
+// What this process gave for its own contexts; the records may say otherwise.
+WT::OwnContexts ownContexts;
 LoggerList loggerList;
 PerformanceCounter performanceCounter;
 LoopArray loopArray;

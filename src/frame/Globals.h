@@ -3,6 +3,7 @@
 #pragma once
 
 #include "contexts/CtxManager.h"
+#include "contexts/OwnContexts.h"
 #include "diag/Log.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceCounter.h"
@@ -14,6 +15,7 @@
 extern WT::ProcessMarker processMarker;
 extern Log plainLog;
 extern CtxManager ctxManager;
+extern WT::OwnContexts ownContexts;
 extern LoggerList loggerList;
 extern PerformanceCounter performanceCounter;
 extern LoopArray loopArray;

@@ -1,5 +1,6 @@
 #include "producer/WTPutter.h"
 
+#include "contexts/RecordTrust.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 #include "frame/Wintab.h"
@@ -12,8 +13,9 @@ namespace WT {
 
 namespace {
 
+// Only to a window whose owner asked for these messages (RecordTrust.h).
 void post(const ContextRecord* record, UINT offset, WPARAM wParam, LPARAM lParam) {
-    PostMessageW(record->window(), record->logContext.lcMsgBase + offset, wParam, lParam);
+    postToOwner(*record, offset, wParam, lParam);
 }
 
 } // namespace

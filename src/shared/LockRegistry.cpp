@@ -1,5 +1,7 @@
 #include "shared/LockRegistry.h"
 
+#include "shared/SharedMapping.h"
+
 namespace {
 
 struct RegistryEntry {
@@ -12,13 +14,17 @@ LockWord registrySpinWord = 0;
 LPTOP_LEVEL_EXCEPTION_FILTER earlierFilter = nullptr;
 bool filterInstalled = false;
 
+// Only a word inside a view that can be written: the filter runs when the
+// process is failing already, and must not fault again.
 void freeIfHeld(LockWord* word) {
+    if (!WT::isWritableMemory(word, sizeof *word)) return;
     InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 0, static_cast<LONG>(ownLockId()));
 }
 
 } // namespace
 
 bool registerLock(LockWord* word) {
+    if (!WT::isWritableMemory(word, sizeof *word)) return false;
     LockGuard guard(&registrySpinWord);
     for (auto& entry : registry) {
         if (entry.word == word) {

@@ -22,29 +22,12 @@ T readOnce(const T& field) {
 constexpr uint32_t changedOnEveryPacket = 0x15D4;
 constexpr uint32_t changedInNewRegion = 0x15F4;
 
-// The fields that put writes; pkZ, orTwist and the rotation are left as they are.
-void storeWrittenFields(PacketSlot& slot, const PacketSlot& packet) {
-    slot.pkContext = packet.pkContext;
-    slot.pkStatus = packet.pkStatus;
-    slot.pkTime = packet.pkTime;
-    slot.pkChanged = packet.pkChanged;
-    slot.pkSerialNumber = packet.pkSerialNumber;
-    slot.pkCursor = packet.pkCursor;
-    slot.pkButtons = packet.pkButtons;
-    slot.pkX = packet.pkX;
-    slot.pkY = packet.pkY;
-    slot.pkNormalPressure = packet.pkNormalPressure;
-    slot.pkTangentPressure = packet.pkTangentPressure;
-    slot.orAzimuth = packet.orAzimuth;
-    slot.orAltitude = packet.orAltitude;
-}
-
 // The reading context's cursor goes back to its record only if the record
 // still holds the handle and nobody moved the cursor on meanwhile. The table
 // lock cannot be taken under the ring lock, so this runs after it.
 void storeLastCursor(const ReadingContext& reader, int32_t before) {
     if (reader.lastCursor == before) return;
-    ctxManager.withContext(reader.handle, [&](ContextRecord& record) {
+    ctxManager.changeContext(reader.handle, [&](ContextRecord& record) {
         if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
     });
 }
@@ -116,7 +99,7 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     ContextRecord mapping{};
     uint32_t handle = 0, realCursor = 0;
     {
-        TableLock table(ctxManager, LockRole::writer);
+        TableLock table(ctxManager, TableLock::reading, LockRole::writer);
         handle = context.handle;
         realCursor = context.realCursor;
         mapping.saiVersion11 = context.saiVersion11;
@@ -153,10 +136,12 @@ uint32_t LoopArray::put(ContextRecord& context, const PenReport& report, uint32_
     packet.orAzimuth = static_cast<int32_t>(std::trunc(std::atan2(-tx, -ty) * 1800.0 / 3.14159 + 1800.0));
 
     FlaggedLockGuard lock(&region_->ringLock, LockRole::writer);
-    const uint32_t serial = region_->writeCounter;
+    uint32_t readCounter = 0, serial = 1;
+    soundCountersLocked(readCounter, serial);
     packet.pkSerialNumber = serial;
-    storeWrittenFields(region_->slots[serial % ringSlotCount], packet);
-    uint32_t readCounter = region_->readCounter;
+    // The whole slot: the fields the driver gives no value for are 0, not
+    // what another process may have left there.
+    region_->slots[serial % ringSlotCount] = packet;
     if (serial + 1 - readCounter >= ringSlotCount) readCounter += 1;
     storeCounters(*region_, serial + 1, readCounter);
     return serial;
@@ -170,7 +155,9 @@ inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
     const int32_t cursor = static_cast<int32_t>(slot.pkCursor);
     if (cursor == context.lastCursor) return;
     context.lastCursor = cursor;
-    PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
+    // A null window would post to this thread's own queue.
+    if (context.window)
+        PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
                  static_cast<LPARAM>(context.handle));
 }
 
@@ -296,13 +283,77 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
     return count;
 }
 
-int LoopArray::getPacket(ContextRecord* context, uint32_t serial, void* destination) {
+void LoopArray::soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter) {
+    readCounter = region_->readCounter;
+    writeCounter = region_->writeCounter;
+    // The next serial is above the last one removed, by at most a full queue
+    // and one. A counter that reached 2^32 wraps into this too, once.
+    if (writeCounter > readCounter && writeCounter - readCounter - 1 <= ringMaxQueued) return;
+    logWarn("packet ring: counters write %u read %u emptied", writeCounter, readCounter);
+    readCounter = 0;
+    writeCounter = 1;
+    storeCounters(*region_, writeCounter, readCounter);
+}
+
+int LoopArray::getPacket(ContextRecord* record, uint32_t serial, void* destination) {
+    ReadingContext reader{};
+    if (record) reader = ReadingContext::of(*record);
+    return getPacket(record ? &reader : nullptr, serial, destination);
+}
+
+uint32_t LoopArray::getPackets(ContextRecord* record, uint32_t maximum, void* destination, bool remove) {
+    ReadingContext reader{};
+    if (record) reader = ReadingContext::of(*record);
+    return getPackets(record ? &reader : nullptr, maximum, destination, remove);
+}
+
+uint32_t LoopArray::getPacketRange(ContextRecord* record, uint32_t first, uint32_t last, void* destination,
+                                   int32_t maximum, int32_t* copied, bool remove) {
+    ReadingContext reader{};
+    if (record) reader = ReadingContext::of(*record);
+    return getPacketRange(record ? &reader : nullptr, first, last, destination, maximum, copied, remove);
+}
+
+namespace {
+
+// Writes a byte of each page of the caller's buffer that packets will go to,
+// with the value it holds, before the ring lock is taken: a bad buffer faults
+// here, where this process holds no lock, rather than in the copy under it (a
+// program may catch the fault and go on, and the lock would stay taken). The
+// packets overwrite those bytes anyway.
+void touchForWriting(void* destination, size_t bytes) {
+    if (!destination || bytes == 0) return;
+    constexpr uintptr_t page = 4096;
+    const auto first = reinterpret_cast<uintptr_t>(destination);
+    const uintptr_t last = first + bytes - 1;
+    for (uintptr_t at = first; at <= last && at >= first; at = (at & ~(page - 1)) + page) {
+        auto* byte = reinterpret_cast<volatile unsigned char*>(at);
+        *byte = *byte;
+    }
+}
+
+} // namespace
+
+uint32_t LoopArray::touchPackets(const ReadingContext& reader, void* destination, uint32_t maximum) const {
+    // As many as are queued now, at most: a buffer need hold no more than
+    // the call copies. Packets that arrive meanwhile wait for the next call.
+    const uint32_t writeCounter = *static_cast<volatile uint32_t*>(&region_->writeCounter);
+    const uint32_t readCounter = *static_cast<volatile uint32_t*>(&region_->readCounter);
+    const uint32_t queued = writeCounter > readCounter ? std::min(writeCounter - readCounter - 1, ringMaxQueued) : 0;
+    const uint32_t n = std::min(maximum, queued);
+    touchForWriting(destination, static_cast<size_t>(n) * reader.packetSize);
+    return n;
+}
+
+int LoopArray::getPacket(ReadingContext* context, uint32_t serial, void* destination) {
     if (!region_ || !context) return 0;
-    ReadingContext reader = ReadingContext::of(*context);
+    ReadingContext& reader = *context;
     const int32_t before = reader.lastCursor;
+    touchForWriting(destination, reader.packetSize);
     {
         FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
-        const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
+        uint32_t readCounter = 0, writeCounter = 1;
+        soundCountersLocked(readCounter, writeCounter);
         if (writeCounter - readCounter - 1 == 0) return 0;
         if (serial <= readCounter || serial >= writeCounter) return 0;
         copyPackets(reader, destination, serial % ringSlotCount, 1);
@@ -312,36 +363,42 @@ int LoopArray::getPacket(ContextRecord* context, uint32_t serial, void* destinat
     return 1;
 }
 
-uint32_t LoopArray::getPackets(ContextRecord* context, uint32_t maximum, void* destination, bool remove) {
+uint32_t LoopArray::getPackets(ReadingContext* context, uint32_t maximum, void* destination, bool remove) {
     if (!region_) return 0;
-    ReadingContext reader{};
-    if (context) reader = ReadingContext::of(*context);
+    ReadingContext none{};
+    ReadingContext& reader = context ? *context : none;
     const int32_t before = reader.lastCursor;
+    const uint32_t touched = context && destination ? touchPackets(reader, destination, maximum) : 0;
     uint32_t n = 0;
     {
         FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
-        const uint32_t queued = region_->writeCounter - region_->readCounter - 1;
+        uint32_t readCounter = 0, writeCounter = 1;
+        soundCountersLocked(readCounter, writeCounter);
+        const uint32_t queued = writeCounter - readCounter - 1;
         if (queued == 0) return 0;
         if (!destination) return queued;
         if (!context) return 0;
-        n = std::min(maximum, queued);
-        copyPackets(reader, destination, (region_->readCounter + 1) % ringSlotCount, n);
-        if (remove) region_->readCounter += n;
+        n = std::min({maximum, queued, touched});
+        copyPackets(reader, destination, (readCounter + 1) % ringSlotCount, n);
+        if (remove) region_->readCounter = readCounter + n;
     }
     storeLastCursor(reader, before);
     return n;
 }
 
-uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint32_t last, void* destination,
+uint32_t LoopArray::getPacketRange(ReadingContext* context, uint32_t first, uint32_t last, void* destination,
                                    int32_t maximum, int32_t* copied, bool remove) {
     if (!region_) return 0;
-    ReadingContext reader{};
-    if (context) reader = ReadingContext::of(*context);
+    ReadingContext none{};
+    ReadingContext& reader = context ? *context : none;
     const int32_t before = reader.lastCursor;
-    uint32_t total = 0;
+    const uint32_t touched =
+        context && destination && maximum > 0 ? touchPackets(reader, destination, static_cast<uint32_t>(maximum)) : 0;
+    uint32_t total = 0, done = 0;
     {
         FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
-        const uint32_t readCounter = region_->readCounter, writeCounter = region_->writeCounter;
+        uint32_t readCounter = 0, writeCounter = 1;
+        soundCountersLocked(readCounter, writeCounter);
         const uint32_t queued = writeCounter - readCounter - 1;
         if (queued == 0 || first >= writeCounter || last <= readCounter || first > last || !destination)
             return queued;
@@ -349,13 +406,14 @@ uint32_t LoopArray::getPacketRange(ContextRecord* context, uint32_t first, uint3
         const uint32_t lo = std::max(first, readCounter + 1);
         const uint32_t hi = std::min(last, writeCounter - 1);
         total = hi - lo + 1;
-        const uint32_t n = maximum <= 0 ? 0 : std::min(static_cast<uint32_t>(maximum), total);
-        const uint32_t done = copyPackets(reader, destination, lo % ringSlotCount, n);
-        if (copied) *copied = static_cast<int32_t>(done);
+        const uint32_t n = maximum <= 0 ? 0 : std::min({static_cast<uint32_t>(maximum), total, touched});
+        done = copyPackets(reader, destination, lo % ringSlotCount, n);
         // The copied packets leave the queue with every older one, as with a
         // single serial; newer packets stay, even when the range began later.
         if (remove && n > 0) region_->readCounter = lo + n - 1;
     }
+    // The caller's memory is written only once the lock is free.
+    if (copied) *copied = static_cast<int32_t>(done);
     storeLastCursor(reader, before);
     return total;
 }
@@ -369,8 +427,7 @@ void LoopArray::clear() {
 bool LoopArray::counters(uint32_t& readCounter, uint32_t& writeCounter) {
     if (!region_) return false;
     LockGuard lock(&region_->ringLock);
-    readCounter = region_->readCounter;
-    writeCounter = region_->writeCounter;
+    soundCountersLocked(readCounter, writeCounter);
     return true;
 }
 

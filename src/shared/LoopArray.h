@@ -28,8 +28,8 @@ static_assert(offsetof(RingRegion, readCounter) == 4, "");
 static_assert(offsetof(RingRegion, slots) == 8, "");
 static_assert(offsetof(RingRegion, ringLock) == 32408, "");
 
-// What copying packets out needs of the reading context, read once from its
-// record: the record lives in the shared table and may change meanwhile.
+// What copying packets out needs of the reading context: the layout the
+// reader gave and where its cursor messages go (no window: none is posted).
 struct ReadingContext {
     uint32_t handle;
     uint32_t pktData;
@@ -38,6 +38,8 @@ struct ReadingContext {
     HWND window;
     int32_t lastCursor;  // follows the copied packets
 
+    // Read once from a record the caller made itself, never from one of the
+    // shared table, which any process may have written.
     static ReadingContext of(const ContextRecord& record);
 };
 
@@ -57,10 +59,16 @@ public:
 
     // The readers. A null context answers the calls that copy nothing (an
     // empty queue, a null destination, a range off the queue) and gives 0 for
-    // the others, as there is no layout to copy in.
-    int getPacket(ContextRecord* context, uint32_t serial, void* destination);
-    uint32_t getPackets(ContextRecord* context, uint32_t maximum, void* destination, bool remove);
-    uint32_t getPacketRange(ContextRecord* context, uint32_t first, uint32_t last, void* destination,
+    // the others, as there is no layout to copy in. The context's cursor goes
+    // back to the record that holds its handle.
+    int getPacket(ReadingContext* context, uint32_t serial, void* destination);
+    uint32_t getPackets(ReadingContext* context, uint32_t maximum, void* destination, bool remove);
+    uint32_t getPacketRange(ReadingContext* context, uint32_t first, uint32_t last, void* destination,
+                            int32_t maximum, int32_t* copied, bool remove);
+    // The same in the layout of a record of the caller's own (ReadingContext::of).
+    int getPacket(ContextRecord* record, uint32_t serial, void* destination);
+    uint32_t getPackets(ContextRecord* record, uint32_t maximum, void* destination, bool remove);
+    uint32_t getPacketRange(ContextRecord* record, uint32_t first, uint32_t last, void* destination,
                             int32_t maximum, int32_t* copied, bool remove);
     void clear();
 
@@ -70,6 +78,13 @@ public:
     uint32_t queued();
 
 private:
+    // Both counters, read under the lock. Counters that no sequence of puts
+    // and reads can leave (another process wrote them) are a corrupted ring:
+    // it is emptied, and the caller sees an empty queue.
+    void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter);
+    // Makes sure the pages that up to `maximum` packets go to can be
+    // written, before the lock; the number of packets that may be copied.
+    uint32_t touchPackets(const ReadingContext& reader, void* destination, uint32_t maximum) const;
     uint32_t copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count);
 
     SharedMapping mapping_;

@@ -8,8 +8,23 @@ void* SharedMapping::open(const wchar_t* name, uint32_t size, bool* created) {
     handle_.reset(h);
     if (created) *created = error != ERROR_ALREADY_EXISTS;
     view_.reset(MapViewOfFile(handle_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    if (view_ && !WT::isWritableMemory(view_.get(), size)) close();
     if (!view_) handle_.reset();
     return view_.get();
+}
+
+bool WT::isWritableMemory(const volatile void* address, size_t size) {
+    constexpr DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    auto at = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t end = at + size;
+    if (!address || end < at) return false;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION info;
+        if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) == 0) return false;
+        if (info.State != MEM_COMMIT || !(info.Protect & writable) || (info.Protect & PAGE_GUARD)) return false;
+        at = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+    }
+    return true;
 }
 
 void SharedMapping::close() {

@@ -15,6 +15,8 @@ public:
 
     // The view, or null; a second open while a view is held returns null and
     // keeps the first. `created` is written only when the mapping object exists.
+    // An object of that name that another process made smaller, or of memory
+    // that cannot be written, is not mapped: its view would fault.
     void* open(const wchar_t* name, uint32_t size, bool* created = nullptr);
     void close();
 
@@ -24,6 +26,12 @@ private:
     WT::UniqueHandle handle_;
     WT::UniqueMapView view_;
 };
+
+namespace WT {
+// True when `size` bytes from `address` are committed memory this process may
+// read and write.
+bool isWritableMemory(const volatile void* address, size_t size);
+} // namespace WT
 
 // Serialises the create-and-initialise of the regions across processes, so
 // that nobody maps a region whose initial values are not yet written. The

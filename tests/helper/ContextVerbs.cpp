@@ -20,7 +20,7 @@ using Args = HelperArgs;
 
 struct OwnedWindow {
     HWND window;
-    UINT msgBase;
+    UINT msgBase;  // 0: a window without a context
 };
 
 const char* messageName(UINT offset) {
@@ -29,25 +29,41 @@ const char* messageName(UINT offset) {
     return offset < 8 ? names[offset] : "OTHER";
 }
 
+// A message nobody asked for: an application message outside the window's
+// own Wintab range, or one that would close or command it.
+bool stray(const MSG& msg, UINT msgBase) {
+    if (msg.message == WM_CLOSE || msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND) return true;
+    if (msg.message < WM_USER || msg.message > 0xFFFF) return false;
+    return msgBase == 0 || msg.message < msgBase || msg.message > msgBase + 7;
+}
+
 // Reports every Wintab message queued for our windows, in queue order, as
-// "msg <window index> <name> <wParam> <lParam>".
+// "msg <window index> <name> <wParam> <lParam>", and any stray one as
+// "msg <window index> STRAY <message> 0" (it is not dispatched).
 void drainMessages(const std::vector<OwnedWindow>& windows) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        bool dispatch = true;
         for (size_t i = 0; i < windows.size(); ++i) {
             if (msg.hwnd != windows[i].window) continue;
+            if (stray(msg, windows[i].msgBase)) {
+                say("msg %u STRAY %u 0", static_cast<unsigned>(i), msg.message);
+                dispatch = false;
+                continue;
+            }
             if (msg.message < windows[i].msgBase || msg.message > windows[i].msgBase + 7) continue;
             say("msg %u %s %lu %lu", static_cast<unsigned>(i), messageName(msg.message - windows[i].msgBase),
                 static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam));
         }
-        DispatchMessageW(&msg);
+        if (dispatch) DispatchMessageW(&msg);
     }
 }
 
 // contexts: runs commands from standard input, one per line, answering each:
 //   open <title> [enable] [A|W] [msgBase]  -> opened <index> <handle> <window> <realCursor> <saiVersion11>
+//   window <title>  -> window <index> <window> (a window without a context)
 //   close <handle> / overlap <handle> <toTop> / enable <handle> <on>  -> result <n>
-//   destroy <index>  -> result 1
+//   destroy <index> / front <index>  -> result 1
 //   sync  -> the queued messages, then "synced"
 //   quit
 int contexts(const Args&) {
@@ -92,10 +108,20 @@ int contexts(const Args&) {
                           : verb == "overlap" ? WTOverlap(context, static_cast<BOOL>(flag))
                                               : WTEnable(context, static_cast<BOOL>(flag));
             say("result %d", result);
-        } else if (verb == "destroy") {
+        } else if (verb == "window") {
+            std::string title;
+            in >> title;
+            HWND window = makeWindow(toWide(title).c_str());
+            windows.push_back({window, 0});
+            say("window %u %lu", static_cast<unsigned>(windows.size() - 1),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+        } else if (verb == "destroy" || verb == "front") {
             size_t index = 0;
             in >> index;
-            if (index < windows.size()) DestroyWindow(windows[index].window);
+            if (index < windows.size()) {
+                if (verb == "destroy") DestroyWindow(windows[index].window);
+                else SetForegroundWindow(windows[index].window);
+            }
             say("result 1");
         } else if (verb == "sync") {
             drainMessages(windows);

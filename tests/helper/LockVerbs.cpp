@@ -65,6 +65,7 @@ int addContext(const Args& args) {
             record.ownerProcessId = GetCurrentProcessId();
             record.ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
             record.overlapOrder = 0;
+            record.logContext.lcMsgBase = WT_DEFBASE;
             stored = true;
             break;
         }

@@ -6,7 +6,11 @@
 //   wtloader cycle <n> [dll]      load and unload n times, then report what the
 //                                 process holds before and after
 //   wtloader stay [dll]           live without the library until told "load",
-//                                 "unload" or "quit" on standard input
+//                                 "unload" or "quit" on standard input; "window"
+//                                 makes a window in front ("window <handle>"),
+//                                 "front" brings it there again,
+//                                 "strays" counts the application messages and
+//                                 closing or command messages it received since
 // Without a path the DLL next to this program is used. One result per line.
 #include <windows.h>
 #include <psapi.h>
@@ -117,14 +121,52 @@ int cycle(unsigned long cycles, const std::wstring& dll) {
 
 // A live process that loads the library only when asked: the other
 // processes' view of a process with and without it.
+// Messages such a process must never receive from the library: it opened no
+// context.
+unsigned long countStrays() {
+    unsigned long strays = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        const bool stray = (msg.message >= WM_USER && msg.message <= 0xFFFF) || msg.message == WM_CLOSE ||
+                           msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND;
+        if (stray) ++strays;
+        else DispatchMessageW(&msg);
+    }
+    return strays;
+}
+
+HWND makeWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"WTLoaderWindow";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"loader", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    return window;
+}
+
 int stay(const std::wstring& dll) {
     say("pid %lu", GetCurrentProcessId());
     WT::UniqueModule module;
+    unsigned long strays = 0;
+    HWND window = nullptr;
     char line[64];
     while (std::fgets(line, sizeof line, stdin)) {
         std::string command(line);
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
-        if (command == "load" && !module) {
+        if (command == "window" && !window) {
+            window = makeWindow();
+            say("window %lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+        } else if (command == "front") {
+            SetForegroundWindow(window);
+            say("front");
+        } else if (command == "strays") {
+            strays += countStrays();
+            say("strays %lu", strays);
+        } else if (command == "load" && !module) {
             module.reset(LoadLibraryW(dll.c_str()));
             say(module ? "loaded" : "not loaded");
         } else if (command == "unload" && module) {

@@ -6,17 +6,28 @@
 // shared regions under their locks and watches for processes that stop
 // making progress.
 //
-//   wtstress [--seconds N] [--seed S]
+//   wtstress [--seconds N] [--seed S] [--hostile]
 //
 // It ends with one line
 //   summary: operations=.. faults=.. hangs=.. torn=.. violations=.. unexpected-exits=..
-// and exits with 0 when hangs, torn packets, violations and unexpected
-// exits are all 0.
+// and exits with 0 when hangs, torn packets, violations, unexpected exits and
+// messages to windows nobody asked them for are all 0.
+//
+// With --hostile no process is made to fail; instead a sixth process, which
+// never loads the library, writes random bytes and extreme values into both
+// regions for the given time, while the applications call every export with
+// guard bytes around their buffers. It then stops, and a context opened by
+// this controller must get the driver's packets within a second:
+//   summary: operations=.. scribbles=.. hangs=.. violations=.. unexpected-exits=.. strays=.. recovered-ms=..
 #include "stress/StressShared.h"
 
 #include "common/NotReady.h"
+#include "common/PlainWindow.h"
+#include "contexts/ContextApi.h"
+#include "delivery/PacketFunctions.h"
 #include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
+#include "support/FullPacket.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -112,7 +123,8 @@ void start(int slot) {
     s.crashing = 0;
     s.lingering = 0;
     std::wstring path = besideMe(L"wtstressworker.exe");
-    std::wstring line = L"\"" + path + L"\" " + (slot == 0 ? L"driver " : L"app ") + std::to_wstring(slot) + L" " +
+    const wchar_t* role = slot == 0 ? L"driver " : slot == hostileSlot ? L"hostile " : L"app ";
+    std::wstring line = L"\"" + path + L"\" " + role + std::to_wstring(slot) + L" " +
                         std::to_wstring(rng());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -382,17 +394,142 @@ void watch(int slot, ULONGLONG now, bool stopping) {
 
 } // namespace
 
+namespace {
+
+int workerCount = hostileSlot;  // a hostile run has one more
+bool controllerNotReady = false;  // no window for the context of the recovery
+
+void watchFor(ULONGLONG milliseconds, bool ordinary, ULONGLONG begin) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    ULONGLONG nextFault = GetTickCount64() + 1000 + rng() % 1000, nextStatus = GetTickCount64() + 5000;
+    for (ULONGLONG now = GetTickCount64(); now < end && notReadyWorker < 0; now = GetTickCount64()) {
+        for (int i = 0; i < workerCount; ++i) watch(i, now, false);
+        // While the regions are scribbled on, only what the workers see counts.
+        if (ordinary) {
+            checkTable();
+            checkRing();
+            if (now >= nextFault) {
+                injectFault();
+                nextFault = now + 200 + rng() % 800;
+            }
+        }
+        if (now >= nextStatus) {
+            unsigned operations = 0;
+            for (const Slot& s : control->slots) operations += s.operations;
+            report("%llu s: operations %u, faults %u", (now - begin) / 1000, operations, totals.faults());
+            nextStatus = now + 5000;
+        }
+        Sleep(2);
+    }
+}
+
+// Everybody ends cleanly; one that cannot is stuck.
+void stopWorkers() {
+    control->stop = 1;
+    ULONGLONG stopBy = GetTickCount64() + hangAfterMs;
+    for (;;) {
+        bool any = false;
+        for (int i = 0; i < workerCount; ++i) {
+            watch(i, GetTickCount64(), true);
+            any = any || workers[i].process;
+        }
+        if (!any) return;
+        if (GetTickCount64() >= stopBy) {
+            for (int i = 0; i < workerCount; ++i) {
+                if (!alive(workers[i])) continue;
+                totals.hangs += 1;
+                report("hang: worker %d (%lu) did not stop, doing %u", i, workers[i].id, control->slots[i].operation);
+                workers[i].faultPending = true;
+                TerminateProcess(workers[i].process.get(), 0xDEAD);
+                WaitForSingleObject(workers[i].process.get(), 5000);
+            }
+            return;
+        }
+        Sleep(5);
+    }
+}
+
+// Once the scribbling has stopped and the applications have closed their
+// contexts, a context opened now gets the driver's packets, whole, within a
+// second. The milliseconds it took, or 0 when none came.
+unsigned recoveredAfter() {
+    HWND window = WT::makePlainWindow(L"WTStressRecoveryWindow", L"stress recovery", WS_OVERLAPPEDWINDOW, nullptr, 200);
+    if (!window) {
+        controllerNotReady = true;
+        return 0;
+    }
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    LOGCONTEXTW lc{};
+    lstrcpyW(lc.lcName, L"stress recovery");
+    lc.lcOptions = CXO_MESSAGES;
+    lc.lcMsgBase = WT_DEFBASE;
+    lc.lcPktData = 0x3FFF;
+    const ULONGLONG start = GetTickCount64();
+    HCTX context = WTOpenW(window, &lc, TRUE);
+    if (!context) violation("WTOpenW failed once the scribbling had stopped");
+    std::vector<unsigned char> buffer(64 * layoutSize(0x3FFF));
+    unsigned elapsed = 0, read = 0;
+    std::string fault = "none read";
+    while (context && elapsed == 0 && GetTickCount64() - start < 1000) {
+        const int n = WTPacketsGet(context, 64, buffer.data());
+        for (int i = 0; i < n && elapsed == 0; ++i, ++read) {
+            const ReadPacket packet = parsePacket(0x3FFF, buffer.data() + static_cast<size_t>(i) * layoutSize(0x3FFF));
+            fault = packetFault(packet);
+            if (WT::handleValue(packet.fields.pkContext) != WT::handleValue(context)) fault = "another context's";
+            if (fault.empty()) elapsed = static_cast<unsigned>(GetTickCount64() - start) + 1;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(5);
+    }
+    if (elapsed == 0) {
+        uint32_t r = 0, w = 0;
+        loopArray.counters(r, w);
+        violation("no packet within a second for a context opened once the scribbling had stopped (%u read, the "
+                  "last: %s; in front: %s; order %d; ring %u..%u; driver at %u)",
+                  read, fault.c_str(), GetForegroundWindow() == window ? "it" : "another window",
+                  ctxManager.getOverlapOrder(static_cast<uint32_t>(WT::handleValue(context))), r, w,
+                  control->slots[0].progress);
+    }
+    if (context) WTClose(context);
+    DestroyWindow(window);
+    return elapsed;
+}
+
+// The hostile run: the applications and the driver go on while the hostile
+// process writes into both regions; then it stops, and a new context works.
+unsigned runHostileRun(unsigned seconds, ULONGLONG begin) {
+    control->scribble = 1;
+    watchFor(seconds * 1000ull, false, begin);
+    if (notReadyWorker >= 0) return 0;
+    control->scribble = 0;
+    control->appsStop = 1;
+    const ULONGLONG settleBy = GetTickCount64() + 3000;
+    for (bool idle = false; !idle && GetTickCount64() < settleBy; Sleep(5)) {
+        idle = true;
+        for (int i = 1; i < hostileSlot; ++i) idle = idle && (!alive(workers[i]) || control->slots[i].idle);
+    }
+    return recoveredAfter();
+}
+
+} // namespace
+
 int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     unsigned seconds = 20;
     uint32_t seed = GetTickCount();
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool hostile = false;
+    for (int i = 1; i < argc; ++i) {
         std::wstring option = argv[i];
-        if (option == L"--seconds") seconds = static_cast<unsigned>(std::wcstoul(argv[i + 1], nullptr, 10));
-        else if (option == L"--seed") seed = static_cast<uint32_t>(std::wcstoul(argv[i + 1], nullptr, 0));
+        if (option == L"--hostile") hostile = true;
+        else if (option == L"--seconds" && i + 1 < argc) seconds = static_cast<unsigned>(std::wcstoul(argv[++i], nullptr, 10));
+        else if (option == L"--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::wcstoul(argv[++i], nullptr, 0));
     }
     rng.seed(seed);
-    report("stress: %u s, seed %u, 1 driver and %d applications", seconds, seed, slotCount - 1);
+    if (hostile) workerCount = hostileSlot + 1;
+    report("stress: %u s, seed %u, 1 driver and %d applications%s", seconds, seed, hostileSlot - 1,
+           hostile ? ", and a process that writes into the shared regions" : "");
     if (!ctxManager.mapped() || !loopArray.mapped()) {
         report("the shared regions are not mapped");
         return 2;
@@ -404,67 +541,43 @@ int wmain(int argc, wchar_t** argv) {
     control = static_cast<Control*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
     if (!control) return 2;
     std::memset(control, 0, sizeof *control);
+    control->hostile = hostile ? 1 : 0;
 
-    for (int i = 0; i < slotCount; ++i) start(i);
+    for (int i = 0; i < workerCount; ++i) start(i);
     const ULONGLONG begin = GetTickCount64();
-    const ULONGLONG end = begin + seconds * 1000ull;
-    ULONGLONG nextFault = begin + 1000 + rng() % 1000, nextStatus = begin + 5000;
-    for (ULONGLONG now = begin; now < end && notReadyWorker < 0; now = GetTickCount64()) {
-        for (int i = 0; i < slotCount; ++i) watch(i, now, false);
+    unsigned recoveredMs = 0;
+    if (hostile) recoveredMs = runHostileRun(seconds, begin);
+    else watchFor(seconds * 1000ull, true, begin);
+    stopWorkers();
+    if (!hostile) {
         checkTable();
         checkRing();
-        if (now >= nextFault) {
-            injectFault();
-            nextFault = now + 200 + rng() % 800;
-        }
-        if (now >= nextStatus) {
-            unsigned operations = 0;
-            for (const Slot& s : control->slots) operations += s.operations;
-            report("%llu s: operations %u, faults %u", (now - begin) / 1000, operations, totals.faults());
-            nextStatus = now + 5000;
-        }
-        Sleep(2);
     }
 
-    // Everybody ends cleanly; one that cannot is stuck.
-    control->stop = 1;
-    ULONGLONG stopBy = GetTickCount64() + hangAfterMs;
-    for (;;) {
-        bool any = false;
-        for (int i = 0; i < slotCount; ++i) {
-            watch(i, GetTickCount64(), true);
-            any = any || workers[i].process;
-        }
-        if (!any) break;
-        if (GetTickCount64() >= stopBy) {
-            for (int i = 0; i < slotCount; ++i) {
-                if (!alive(workers[i])) continue;
-                totals.hangs += 1;
-                report("hang: worker %d (%lu) did not stop, doing %u", i, workers[i].id, control->slots[i].operation);
-                workers[i].faultPending = true;
-                TerminateProcess(workers[i].process.get(), 0xDEAD);
-                WaitForSingleObject(workers[i].process.get(), 5000);
-            }
-            break;
-        }
-        Sleep(5);
-    }
-    checkTable();
-    checkRing();
-    if (notReadyWorker >= 0) {
-        report("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
+    if (notReadyWorker >= 0 || controllerNotReady) {
+        if (controllerNotReady) report("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
+        else report("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
         return WT::notReadyExitCode;
     }
 
-    unsigned operations = 0, packets = 0;
-    for (const Slot& s : control->slots) {
+    unsigned operations = 0, packets = 0, strays = 0;
+    for (int i = 0; i < hostileSlot; ++i) {
+        const Slot& s = control->slots[i];
         operations += s.operations;
         packets += s.packets;
         totals.torn += s.torn;
         totals.violations += s.violations;
     }
+    for (const Slot& s : control->slots) strays += s.strays;
     report("operations %u, packets checked %u (and %u queued slots), invariant checks %u", operations, packets,
            totals.slotsChecked, totals.checks);
+    bool clean = totals.hangs == 0 && totals.torn == 0 && totals.violations == 0 && totals.unexpectedExits == 0 && strays == 0;
+    if (hostile) {
+        report("summary: operations=%u scribbles=%u hangs=%u violations=%u unexpected-exits=%u strays=%u recovered-ms=%u",
+               operations, control->slots[hostileSlot].operations, totals.hangs, totals.violations,
+               totals.unexpectedExits, strays, recoveredMs);
+        return clean && recoveredMs > 0 ? 0 : 1;
+    }
     report("faults %u: terminated %u, killed holding a lock %u, crashed in a lock %u, crashed copying packets %u; "
            "restarts %u; crashed workers that lingered %u, their debuggers closed %u",
            totals.faults(), totals.terminated, totals.killedHolding, totals.crashedInLock, totals.crashedInCopy,
@@ -473,6 +586,6 @@ int wmain(int argc, wchar_t** argv) {
            totals.longestPauseWhileLingering);
     report("summary: operations=%u faults=%u hangs=%u torn=%u violations=%u unexpected-exits=%u", operations,
            totals.faults(), totals.hangs, totals.torn, totals.violations, totals.unexpectedExits);
-    const bool clean = totals.hangs == 0 && totals.torn == 0 && totals.violations == 0 && totals.unexpectedExits == 0;
+    if (strays) report("messages to windows nobody asked them for: %u", strays);
     return clean ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "delivery/PacketSlot.h"
+#include "frame/Wintab.h"
 #include "shared/PenReport.h"
 
 #include <windows.h>
@@ -17,8 +18,10 @@
 namespace WT {
 namespace stress {
 
-// Slot 0 is the driver, 1..4 the applications.
-constexpr int slotCount = 5;
+// Slot 0 is the driver, 1..4 the applications, 5 the hostile process of a
+// hostile run (an ordinary run has none).
+constexpr int slotCount = 6;
+constexpr int hostileSlot = 5;
 constexpr const wchar_t* controlRegionName = L"WTStress_Control";
 
 enum Command : uint32_t {
@@ -46,12 +49,27 @@ struct Slot {
     volatile uint32_t violations;
     volatile uint32_t crashing;   // set just before a crash that was asked for
     volatile uint32_t lingering;  // set by the worker's own filter as it lingers
+    volatile uint32_t strays;      // messages to a window nobody asked them for
+    volatile uint32_t idle;        // an application that has closed its contexts
 };
 
 struct Control {
     volatile uint32_t stop;
+    volatile uint32_t hostile;    // a hostile run: the regions are scribbled on
+    volatile uint32_t scribble;   // the hostile process writes while this is set
+    volatile uint32_t appsStop;   // the applications close their contexts and wait
     Slot slots[slotCount];
 };
+
+// A message that the library must never have posted to one of a worker's
+// windows: a closing or command message, or an application message outside
+// the window's own Wintab range (every context here has WT_DEFBASE), or any
+// application message for a window without a context.
+inline bool strayMessage(UINT message, bool hasContext) {
+    if (message == WM_CLOSE || message == WM_COMMAND || message == WM_SYSCOMMAND) return true;
+    if (message < WM_USER || message > 0xFFFF) return false;
+    return !hasContext || message < WT_DEFBASE || message > WT_DEFBASE + 7;
+}
 
 // The pattern: the driver's own report number k (24 bits) is x; everything
 // else in the report is derived from k, so a packet whose fields come from
@@ -198,6 +216,9 @@ inline std::string packetFault(const ReadPacket& r) {
     if (has(0x2000) && (p.roPitch != 0 || p.roRoll != 0 || p.roYaw != 0)) return "rotation not 0";
     return {};
 }
+
+// The hostile process of a hostile run (StressHostile.cpp).
+int runHostile(Control& control, Slot& me, uint32_t seed);
 
 inline ReadPacket fromSlot(const PacketSlot& slot) {
     ReadPacket r;

@@ -6,6 +6,7 @@
 //
 //   wtstressworker driver <slot> <seed>
 //   wtstressworker app <slot> <seed>
+//   wtstressworker hostile <slot> <seed>   (StressHostile.cpp)
 #include "stress/StressShared.h"
 
 #include "common/NotReady.h"
@@ -30,6 +31,19 @@ namespace {
 
 struct Api {
     HCTX(WINAPI* openW)(HWND, LOGCONTEXTW*, BOOL);
+    HCTX(WINAPI* openA)(HWND, LOGCONTEXTA*, BOOL);
+    BOOL(WINAPI* getA)(HCTX, LOGCONTEXTA*);
+    BOOL(WINAPI* setA)(HCTX, LOGCONTEXTA*);
+    UINT(WINAPI* infoA)(UINT, UINT, LPVOID);
+    BOOL(WINAPI* extGet)(HCTX, UINT, LPVOID);
+    BOOL(WINAPI* extSet)(HCTX, UINT, LPVOID);
+    BOOL(WINAPI* save)(HCTX, LPVOID);
+    BOOL(WINAPI* config)(HCTX, HWND);
+    HCTX(WINAPI* restore)(HWND, LPVOID, BOOL);
+    HMGR(WINAPI* mgrOpen)(HWND, UINT);
+    BOOL(WINAPI* mgrClose)(HMGR);
+    BOOL(WINAPI* mgrCsrButtonMap)(HMGR, UINT, LPBYTE, LPBYTE);
+    LRESULT(WINAPI* mgrPacketHookDefProc)(int, WPARAM, LPARAM, LPVOID);
     BOOL(WINAPI* close)(HCTX);
     BOOL(WINAPI* enable)(HCTX, BOOL);
     BOOL(WINAPI* overlap)(HCTX, BOOL);
@@ -74,6 +88,19 @@ bool loadLibrary() {
     HMODULE module = LoadLibraryW(dll.c_str());
     if (!module || !GetProcAddress(module, "qx_wintab_Init")) return false;
     resolve(module, api.openW, "WTOpenW");
+    resolve(module, api.openA, "WTOpenA");
+    resolve(module, api.getA, "WTGetA");
+    resolve(module, api.setA, "WTSetA");
+    resolve(module, api.infoA, "WTInfoA");
+    resolve(module, api.extGet, "WTExtGet");
+    resolve(module, api.extSet, "WTExtSet");
+    resolve(module, api.save, "WTSave");
+    resolve(module, api.config, "WTConfig");
+    resolve(module, api.restore, "WTRestore");
+    resolve(module, api.mgrOpen, "WTMgrOpen");
+    resolve(module, api.mgrClose, "WTMgrClose");
+    resolve(module, api.mgrCsrButtonMap, "WTMgrCsrButtonMap");
+    resolve(module, api.mgrPacketHookDefProc, "WTMgrPacketHookDefProc");
     resolve(module, api.close, "WTClose");
     resolve(module, api.enable, "WTEnable");
     resolve(module, api.overlap, "WTOverlap");
@@ -172,9 +199,42 @@ void lockFault(uint32_t command) {
     for (;;) Sleep(1000);
 }
 
+bool hostileRun() { return control->hostile != 0; }
+
+// This worker's windows, and whether a context of its own may be on each.
+struct OwnWindow {
+    HWND window;
+    bool hasContext;
+};
+std::vector<OwnWindow> ownWindows;
+
+// A window that never gets a context: nothing may be posted to it.
+HWND bareWindow(const wchar_t* className) {
+    HWND window = WT::makePlainWindow(className, L"stress window without a context");
+    if (!window) {
+        char who[40];
+        std::snprintf(who, sizeof who, "stress worker %d", slotIndex);
+        WT::endNotReady(who);
+    }
+    ownWindows.push_back({window, false});
+    return window;
+}
+
+// Messages nobody asked for are counted and not dispatched.
 void pumpMessages() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        bool stray = false;
+        for (const OwnWindow& w : ownWindows)
+            if (msg.hwnd == w.window && strayMessage(msg.message, w.hasContext)) stray = true;
+        if (!stray) {
+            DispatchMessageW(&msg);
+            continue;
+        }
+        me->strays += 1;
+        note("stray message", "%#x (%#lx, %#lx) to window %p", msg.message, static_cast<unsigned long>(msg.wParam),
+             static_cast<unsigned long>(msg.lParam), static_cast<void*>(msg.hwnd));
+    }
 }
 
 // ---------------------------------------------------------------- driver
@@ -189,6 +249,8 @@ int runDriver() {
     info.reportRate = 200;
     unsigned char cursorState[64] = {};
     if (!api.init(&info, cursorState)) return 4;
+    // The driver opens no context: its window must receive nothing.
+    bareWindow(L"WTStressDriverWindow");
     me->ready = 1;
     uint32_t k = rng() & (extent - 1);
     unsigned untilTimeout = 100 + rng() % 900;
@@ -212,6 +274,7 @@ int runDriver() {
             api.onTimeout(0);
             untilTimeout = 100 + rng() % 900;
         }
+        if (rng() % 64 == 0) pumpMessages();
         if (rng() % 512 == 0) {
             me->operation = 3;
             api.setTabletInfo(&info);
@@ -236,8 +299,28 @@ struct OwnContext {
 };
 
 std::vector<OwnContext> contexts;
-std::vector<unsigned char> buffer((maxBatch + 2) * layoutSize(0x3FFF));
+// The packet buffer, with guard bytes before it and after the largest read.
+constexpr size_t leadGuard = 64;
+std::vector<unsigned char> storage(leadGuard + (maxBatch + 2) * layoutSize(0x3FFF));
+unsigned char* const buffer = storage.data() + leadGuard;
 unsigned char* noAccessPage = nullptr;
+
+// Any other buffer handed to the library, with guard bytes on both sides.
+class Guarded {
+public:
+    explicit Guarded(size_t size) : bytes_(guard + size + guard, guardByte) {}
+    unsigned char* data() { return bytes_.data() + guard; }
+    // Nothing written before the buffer, past `written` bytes in it, or after it.
+    bool intact(size_t written) const {
+        for (size_t i = 0; i < bytes_.size(); ++i)
+            if ((i < guard || i >= guard + written) && bytes_[i] != guardByte) return false;
+        return true;
+    }
+
+private:
+    static constexpr size_t guard = 64;
+    std::vector<unsigned char> bytes_;
+};
 
 uint32_t randomPktData() {
     // x and the serial always, so every packet can be checked and placed.
@@ -269,11 +352,12 @@ LOGCONTEXTW stressContext(uint32_t pktData) {
     return c;
 }
 
-void resetBuffer() { std::memset(buffer.data(), guardByte, buffer.size()); }
+void resetBuffer() { std::memset(storage.data(), guardByte, storage.size()); }
 
+// Nothing written before the buffer, nor from `offset` on.
 bool guardIntactFrom(size_t offset) {
-    for (size_t i = offset; i < buffer.size(); ++i)
-        if (buffer[i] != guardByte) return false;
+    for (size_t i = 0; i < storage.size(); ++i)
+        if ((i < leadGuard || i >= leadGuard + offset) && storage[i] != guardByte) return false;
     return true;
 }
 
@@ -283,8 +367,10 @@ void checkPackets(const char* call, const OwnContext& c, int n, uint32_t first) 
     const uint32_t size = layoutSize(c.pktData);
     uint32_t expect = first;
     for (int i = 0; i < n; ++i) {
-        ReadPacket r = parsePacket(c.pktData, buffer.data() + static_cast<size_t>(i) * size);
+        ReadPacket r = parsePacket(c.pktData, buffer + static_cast<size_t>(i) * size);
         me->packets += 1;
+        // The hostile process writes into the ring's slots too.
+        if (hostileRun()) continue;
         std::string fault = packetFault(r);
         if (!fault.empty()) {
             me->torn += 1;
@@ -311,12 +397,19 @@ void openContext(OwnContext& c) {
     c.pktData = randomPktData();
     LOGCONTEXTW lc = stressContext(c.pktData);
     c.handle = api.openW(c.window, &lc, rng() % 4 != 0);
-    // A full table gives up its lowest context, so an open never fails.
-    if (!c.handle) VIOLATION("WTOpenW failed");
+    // A full table gives up its lowest context, so an open never fails, but
+    // for a table that another process rewrites while the open runs.
+    if (!c.handle && !hostileRun()) VIOLATION("WTOpenW failed");
 }
 
 // The context still names a record (a later open elsewhere may evict it).
+// In a hostile run any record may change at any time: nothing is concluded.
 bool stillOpen(const OwnContext& c) {
+    LOGCONTEXTW lc;
+    return !hostileRun() && api.getW(c.handle, &lc) != 0;
+}
+
+bool knownToTable(const OwnContext& c) {
     LOGCONTEXTW lc;
     return api.getW(c.handle, &lc) != 0;
 }
@@ -331,7 +424,7 @@ void readSome(OwnContext& c) {
     case 1: {
         me->operation = 20;
         if (!api.packetsGet) break;
-        int n = api.packetsGet(c.handle, maximum, buffer.data());
+        int n = api.packetsGet(c.handle, maximum, buffer);
         if (n < 0 || n > maximum || n > 448) VIOLATION("WTPacketsGet(%d) returned %d", maximum, n);
         else checkPackets("WTPacketsGet", c, n, 0);
         break;
@@ -339,7 +432,7 @@ void readSome(OwnContext& c) {
     case 2: {
         me->operation = 21;
         if (!api.packetsPeek) break;
-        int n = api.packetsPeek(c.handle, maximum, buffer.data());
+        int n = api.packetsPeek(c.handle, maximum, buffer);
         if (n < 0 || n > maximum || n > 448) VIOLATION("WTPacketsPeek(%d) returned %d", maximum, n);
         else checkPackets("WTPacketsPeek", c, n, 0);
         break;
@@ -355,7 +448,7 @@ void readSome(OwnContext& c) {
         }
         if (newest < oldest) break;
         UINT serial = oldest + rng() % (newest - oldest + 1);
-        if (api.packet(c.handle, serial, buffer.data())) checkPackets("WTPacket", c, 1, serial);
+        if (api.packet(c.handle, serial, buffer)) checkPackets("WTPacket", c, 1, serial);
         else if (!guardIntactFrom(0)) VIOLATION("WTPacket wrote a packet and failed");
         break;
     }
@@ -368,7 +461,7 @@ void readSome(OwnContext& c) {
         if (!api.queuePacketsEx(c.handle, &oldest, &newest)) break;
         UINT begin = oldest + rng() % 8, end = begin + rng() % 96;
         int copied = -7;
-        int total = data(c.handle, begin, end, maximum, buffer.data(), &copied);
+        int total = data(c.handle, begin, end, maximum, buffer, &copied);
         const char* call = which == 4 ? "WTDataGet" : "WTDataPeek";
         if (copied == -7) {
             if (!guardIntactFrom(0)) VIOLATION("%s copied without telling", call);
@@ -376,9 +469,9 @@ void readSome(OwnContext& c) {
             VIOLATION("%s(%u, %u, %d) gave %d of %d", call, begin, end, maximum, copied, total);
         } else {
             checkPackets(call, c, copied, 0);
-            if (copied > 0) {
-                ReadPacket firstPacket = parsePacket(c.pktData, buffer.data());
-                ReadPacket lastPacket = parsePacket(c.pktData, buffer.data() + static_cast<size_t>(copied - 1) * size);
+            if (copied > 0 && !hostileRun()) {
+                ReadPacket firstPacket = parsePacket(c.pktData, buffer);
+                ReadPacket lastPacket = parsePacket(c.pktData, buffer + static_cast<size_t>(copied - 1) * size);
                 if (firstPacket.fields.pkSerialNumber < begin || lastPacket.fields.pkSerialNumber > end)
                     VIOLATION("%s(%u, %u) copied serials %u..%u", call, begin, end, firstPacket.fields.pkSerialNumber,
                               lastPacket.fields.pkSerialNumber);
@@ -391,8 +484,11 @@ void readSome(OwnContext& c) {
         if (!api.queueSizeSet || !api.queueSizeGet) break;
         int wanted = static_cast<int>(rng() % 2000) - 100;
         if (api.queueSizeSet(c.handle, wanted)) {
+            // Reported as a size the ring can hold.
+            const int expected = wanted < 0 ? 0 : wanted > 448 ? 448 : wanted;
             int got = api.queueSizeGet(c.handle);
-            if (got != wanted && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
+            if (got < 0 || got > 448) VIOLATION("WTQueueSizeGet gave %d", got);
+            else if (got != expected && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
         }
         break;
     }
@@ -435,6 +531,99 @@ void crashInCopy() {
     lockFault(commandCrashRing);
 }
 
+void closeContexts() {
+    for (auto& c : contexts)
+        if (c.handle) {
+            api.close(c.handle);
+            c.handle = nullptr;
+        }
+    me->idle = control->appsStop;
+    Sleep(2);
+}
+
+// The information exports: the size first, then the answer into a buffer of
+// exactly that size, which is all that may be written.
+void askInformation() {
+    static const UINT queries[][2] = {{WTI_INTERFACE, IFC_WINTABID}, {WTI_INTERFACE, IFC_SPECVERSION},
+                                      {WTI_DEVICES, DVC_NAME},       {WTI_DEVICES, DVC_X},
+                                      {WTI_DEVICES, DVC_NPRESSURE},  {WTI_DEVICES, 0},
+                                      {WTI_CURSORS, CSR_NAME},       {WTI_CURSORS + 1, 0},
+                                      {WTI_DEFCONTEXT, 0},           {WTI_DEFSYSCTX, 0},
+                                      {WTI_STATUS, 0},               {0, 0}};
+    for (const auto& q : queries) {
+        for (auto info : {api.infoW, api.infoA}) {
+            if (!info) continue;
+            const UINT size = info(q[0], q[1], nullptr);
+            if (size > 8192) {
+                VIOLATION("WTInfo(%u, %u) needs %u bytes", q[0], q[1], size);
+                continue;
+            }
+            Guarded out(size);
+            const UINT written = info(q[0], q[1], out.data());
+            if (written > size || !out.intact(written))
+                VIOLATION("WTInfo(%u, %u) wrote %u bytes of %u, or outside them", q[0], q[1], written, size);
+        }
+    }
+}
+
+// Every other export an application may call, each buffer between guards.
+void callEveryExport(OwnContext& c) {
+    me->operation = 30;
+    askInformation();
+    me->operation = 31;
+    Guarded wide(sizeof(LOGCONTEXTW)), ansi(sizeof(LOGCONTEXTA));
+    const BOOL gotW = api.getW(c.handle, reinterpret_cast<LOGCONTEXTW*>(wide.data()));
+    const BOOL gotA = api.getA ? api.getA(c.handle, reinterpret_cast<LOGCONTEXTA*>(ansi.data())) : FALSE;
+    if (!wide.intact(gotW ? sizeof(LOGCONTEXTW) : 0)) VIOLATION("WTGetW wrote outside its structure");
+    if (!ansi.intact(gotA ? sizeof(LOGCONTEXTA) : 0)) VIOLATION("WTGetA wrote outside its structure");
+    if (gotW) {
+        LOGCONTEXTW lc;
+        std::memcpy(&lc, wide.data(), sizeof lc);
+        if (lc.lcPktData != c.pktData && !hostileRun()) VIOLATION("WTGetW gave layout %#x, set %#x", lc.lcPktData, c.pktData);
+        if (api.setW(c.handle, &lc)) c.pktData = lc.lcPktData;
+    }
+    if (gotA && api.setA) {
+        LOGCONTEXTA lc;
+        std::memcpy(&lc, ansi.data(), sizeof lc);
+        if (api.setA(c.handle, &lc)) c.pktData = lc.lcPktData;
+    }
+    me->operation = 32;
+    if (api.openA) {
+        LOGCONTEXTA lc{};
+        lstrcpyA(lc.lcName, "stress ansi");
+        lc.lcMsgBase = WT_DEFBASE;
+        lc.lcPktData = randomPktData();
+        if (HCTX extra = api.openA(c.window, &lc, FALSE)) api.close(extra);
+    }
+    Guarded oldest(sizeof(UINT)), newest(sizeof(UINT)), count(sizeof(int)), data(64);
+    if (api.queuePacketsEx(c.handle, reinterpret_cast<UINT*>(oldest.data()), reinterpret_cast<UINT*>(newest.data()))) {
+        UINT o = 0, n = 0;
+        std::memcpy(&o, oldest.data(), 4);
+        std::memcpy(&n, newest.data(), 4);
+        if (n + 1 < o || n + 1 - o > 448) VIOLATION("WTQueuePacketsEx gave %u..%u", o, n);
+    }
+    if (!oldest.intact(sizeof(UINT)) || !newest.intact(sizeof(UINT))) VIOLATION("WTQueuePacketsEx wrote outside");
+    resetBuffer();
+    const int maximum = 1 + static_cast<int>(rng() % maxBatch);
+    const int total = api.dataPeek(c.handle, 0, 0xFFFFFFFFu, maximum, buffer, reinterpret_cast<LPINT>(count.data()));
+    int copied = 0;
+    std::memcpy(&copied, count.data(), sizeof copied);
+    if (count.intact(0)) copied = 0;  // not written
+    if (total < 0 || total > 448 || copied < 0 || copied > maximum || !count.intact(sizeof(int)) ||
+        !guardIntactFrom(static_cast<size_t>(copied) * layoutSize(c.pktData)))
+        VIOLATION("WTDataPeek gave %d of %d, or wrote outside", copied, total);
+    me->operation = 33;
+    if (api.extGet(c.handle, 0, data.data()) || api.extSet(c.handle, 0, data.data()) || api.save(c.handle, data.data()) ||
+        api.config(c.handle, c.window) || api.restore(c.window, data.data(), TRUE) || !data.intact(0))
+        VIOLATION("a call that is not offered answered or wrote");
+    Guarded logical(32), system(32);
+    HMGR manager = api.mgrOpen(c.window, WT_DEFBASE);
+    api.mgrCsrButtonMap(manager, 0, logical.data(), system.data());
+    api.mgrClose(manager);
+    api.mgrPacketHookDefProc(0, 0, 0, nullptr);
+    if (!logical.intact(0) || !system.intact(0)) VIOLATION("a manager call wrote into its maps");
+}
+
 int runApp() {
     if (!api.openW) return 3;
     noAccessPage = static_cast<unsigned char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
@@ -450,7 +639,9 @@ int runApp() {
             WT::endNotReady(who);
         }
         contexts.push_back(c);
+        ownWindows.push_back({c.window, true});
     }
+    bareWindow(L"WTStressBareWindow");
     me->ready = 1;
     while (!control->stop) {
         if (uint32_t command = me->command) {
@@ -462,8 +653,17 @@ int runApp() {
             else lockFault(command);
         }
         pumpMessages();
+        if (control->appsStop) {
+            closeContexts();
+            continue;
+        }
         OwnContext& own = contexts[rng() % contexts.size()];
         const unsigned roll = rng() % 100;
+        // A context the hostile process has destroyed is opened again.
+        if (hostileRun() && own.handle && roll == 99 && !knownToTable(own)) {
+            api.close(own.handle);
+            own.handle = nullptr;
+        }
         if (!own.handle) {
             me->operation = 10;
             openContext(own);
@@ -494,13 +694,14 @@ int runApp() {
             me->operation = 16;
             // Empties the ring for everybody.
             if (api.packetsGet) api.packetsGet(own.handle, 0, nullptr);
+        } else if (roll < 24) {
+            callEveryExport(own);
         } else {
             readSome(own);
         }
         stepDone();
     }
-    for (auto& c : contexts)
-        if (c.handle) api.close(c.handle);
+    closeContexts();
     return 0;
 }
 
@@ -521,6 +722,8 @@ int wmain(int argc, wchar_t** argv) {
     }();
     if (!control || slotIndex < 0 || slotIndex >= slotCount) return 2;
     me = &control->slots[slotIndex];
+    // The hostile process is any process of the user: it never loads the library.
+    if (role == L"hostile") return runHostile(*control, *me, static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 0)));
     SetUnhandledExceptionFilter(lingeringFilter);
     if (!loadLibrary()) {
         std::fprintf(stderr, "worker %d: wintab32.dll does not load\n", slotIndex);
