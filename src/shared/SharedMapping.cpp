@@ -40,25 +40,11 @@ constexpr DWORD askRegionAfterMs = 100;
 // A holder that never lets go is waited for this long at most.
 constexpr DWORD longestSetUpWaitMs = 10000;
 
-class ReadOnlyView {
-public:
-    explicit ReadOnlyView(HANDLE mapping) : view_(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {}
-    ~ReadOnlyView() {
-        if (view_) UnmapViewOfFile(view_);
-    }
-    ReadOnlyView(const ReadOnlyView&) = delete;
-    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
-    const void* get() const { return view_; }
-
-private:
-    void* view_;
-};
-
 bool regionIsSetUp(const wchar_t* name, uint32_t size, RegionSetUpGuard::SetUpProbe isSetUp) {
     WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, name));
     if (!mapping) return false;
-    ReadOnlyView view(mapping.get());
-    if (!view.get()) return false;
+    WT::UniqueMapView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) return false;
     // Another process may have made the object smaller than ours.
     MEMORY_BASIC_INFORMATION info{};
     if (VirtualQuery(view.get(), &info, sizeof info) != sizeof info || info.RegionSize < size) return false;

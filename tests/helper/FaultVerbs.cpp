@@ -5,6 +5,7 @@
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
 #include "frame/Globals.h"
+#include "frame/UniqueHandle.h"
 #include "helper/Verbs.h"
 
 #include <windows.h>
@@ -80,11 +81,10 @@ int faultInRead(const HelperArgs&) {
         if (verb == "quit") break;
         if (verb != "read") continue;
         Read r{context, call, badBuffer(kind), -1};
-        HANDLE thread = CreateThread(nullptr, 0, readThread, &r, 0, nullptr);
-        WaitForSingleObject(thread, 10000);
+        WT::UniqueHandle thread(CreateThread(nullptr, 0, readThread, &r, 0, nullptr));
+        WaitForSingleObject(thread.get(), 10000);
         DWORD code = 0;
-        GetExitCodeThread(thread, &code);
-        CloseHandle(thread);
+        GetExitCodeThread(thread.get(), &code);
         if (code == faultedExit) say("faulted");
         else say("returned %d", r.result);
     }
