@@ -7,32 +7,25 @@
 namespace WT {
 
 class SlimLock {
+    template <void(WINAPI* Acquire)(PSRWLOCK), void(WINAPI* Release)(PSRWLOCK)>
+    class Guard {
+    public:
+        explicit Guard(SlimLock& lock) : lock_(&lock.lock_) { Acquire(lock_); }
+        ~Guard() { Release(lock_); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        SRWLOCK* lock_;
+    };
+
 public:
     SlimLock() = default;
     SlimLock(const SlimLock&) = delete;
     SlimLock& operator=(const SlimLock&) = delete;
 
-    class Shared {
-    public:
-        explicit Shared(SlimLock& lock) : lock_(&lock.lock_) { AcquireSRWLockShared(lock_); }
-        ~Shared() { ReleaseSRWLockShared(lock_); }
-        Shared(const Shared&) = delete;
-        Shared& operator=(const Shared&) = delete;
-
-    private:
-        SRWLOCK* lock_;
-    };
-
-    class Exclusive {
-    public:
-        explicit Exclusive(SlimLock& lock) : lock_(&lock.lock_) { AcquireSRWLockExclusive(lock_); }
-        ~Exclusive() { ReleaseSRWLockExclusive(lock_); }
-        Exclusive(const Exclusive&) = delete;
-        Exclusive& operator=(const Exclusive&) = delete;
-
-    private:
-        SRWLOCK* lock_;
-    };
+    using Shared = Guard<AcquireSRWLockShared, ReleaseSRWLockShared>;
+    using Exclusive = Guard<AcquireSRWLockExclusive, ReleaseSRWLockExclusive>;
 
 private:
     SRWLOCK lock_ = SRWLOCK_INIT;
