@@ -4,6 +4,7 @@
 #include "delivery/PacketConversion.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
+#include "frame/SeqCount.h"
 #include "frame/SlimLock.h"
 #include "shared/ProcessMarker.h"
 #include "shared/LockRegistry.h"
@@ -185,6 +186,52 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     if (!record) return false;
     if (out) *out = record;
     return record->overlapOrder == 0;
+}
+
+namespace {
+
+using WT::readOnce;
+
+ContextGlance glanceAt(const ContextRecord& record) {
+    ContextGlance out;
+    out.overlapOrder = readOnce(record.overlapOrder);
+    out.lastCursor = readOnce(record.lastCursor);
+    out.key = WT::keyOf(record);
+    return out;
+}
+
+} // namespace
+
+bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
+    if (handle == 0 || !region_) return false;
+    // A free lock: no holder is inside the table, and one that died inside
+    // it was put right by the next that took the lock. A record keeps its
+    // handle until it is closed, and handles are not drawn twice, so a record
+    // that held it before and after held it throughout; what was read in
+    // between is what a locked look-up would have found a moment ago.
+    if (readOnce(region_->tableLock) == 0) {
+        bool changed = false;
+        for (uint32_t i = 0; i < contextTableSize; ++i) {
+            const ContextRecord& record = region_->table[i];
+            if (readOnce(record.handle) != handle) continue;
+            const uint32_t slotIndex = readOnce(record.slotIndex);
+            const ContextGlance seen = glanceAt(record);
+            if (readOnce(record.handle) != handle || readOnce(region_->tableLock) != 0) {
+                changed = true;
+                break;
+            }
+            if (slotIndex != i || seen.overlapOrder >= contextTableSize || seen.key.handle != handle) return false;
+            if (!own && WT::trustOf(seen.key).trust == WT::RecordTrust::impossible) return false;
+            out = seen;
+            return true;
+        }
+        if (!changed) return false;
+    }
+    TableLock lock(*this);
+    ContextRecord* record = findLocked(handle, own);
+    if (!record) return false;
+    out = glanceAt(*record);
+    return true;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "contexts/ContextRecord.h"
+#include "contexts/RecordTrust.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
@@ -9,6 +10,14 @@
 #include <cstdint>
 
 class CtxManager;
+
+// What a read of packets needs of a context's record: whether it is on top,
+// the cursor its reader last saw, and what it says of its owner.
+struct ContextGlance {
+    uint32_t overlapOrder = contextTableSize;
+    int32_t lastCursor = -1;
+    WT::RecordKey key;
+};
 
 // Holds the table lock. A table that a holder left half changed when it died
 // (terminated inside an operation) is put right before anyone reads it; one
@@ -66,6 +75,13 @@ public:
     bool withOwnContext(uint32_t handle, Action&& action) {
         return onContext(handle, TableLock::reading, action, true);
     }
+
+    // The record of the handle as a lookup would find it (`own`: as
+    // withOwnContext would), read without the table lock while nobody holds
+    // it: programs poll once per frame and the driver takes the lock for
+    // every report. Under the lock when a holder is in the table, or changes
+    // the record meanwhile.
+    bool glance(uint32_t handle, ContextGlance& out, bool own = false);
 
     // Runs `action(region)` on the whole region under the table lock.
     template <class Action>

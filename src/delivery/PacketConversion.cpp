@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 uint32_t packetSizeOf(uint32_t pktData) {
     uint32_t size = 0;
@@ -81,15 +82,63 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot) {
     slot.pkY = saturated(y);
 }
 
-void PacketLayout::copy(unsigned char* destination, const PacketSlot& slot) const {
-    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
-    if (wideHandle_) storeHandle(destination, source);
+namespace {
+
+void move4(unsigned char* to, const unsigned char* from) {
+    uint32_t word;
+    __builtin_memcpy(&word, from, 4);
+    __builtin_memcpy(to, &word, 4);
+}
+void move8(unsigned char* to, const unsigned char* from) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+}
+void move16(unsigned char* to, const unsigned char* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// One run of Bytes bytes: whole 16- and 8-byte moves, the last one ending
+// where the run ends, overlapping the one before if need be.
+template <uint32_t Bytes>
+void moveRun(unsigned char* to, const unsigned char* from) {
+    if constexpr (Bytes >= 16) {
+        for (uint32_t at = 0; at + 16 <= Bytes; at += 16) move16(to + at, from + at);
+        if constexpr (Bytes % 16 != 0) move16(to + Bytes - 16, from + Bytes - 16);
+    } else if constexpr (Bytes >= 8) {
+        move8(to, from);
+        if constexpr (Bytes > 8) move8(to + Bytes - 8, from + Bytes - 8);
+    } else {
+        move4(to, from);
+    }
+}
+
+template <uint32_t Bytes>
+void copyRun(unsigned char* to, const unsigned char* from, uint32_t count, uint32_t stride) {
+    for (uint32_t i = 0; i < count; ++i, to += stride, from += sizeof(PacketSlot)) moveRun<Bytes>(to, from);
+}
+
+using RunCopy = void (*)(unsigned char*, const unsigned char*, uint32_t, uint32_t);
+
+// A loop for each run length, 4 to 72 bytes.
+template <size_t... Words>
+constexpr std::array<RunCopy, sizeof...(Words)> runCopies(std::index_sequence<Words...>) {
+    return {&copyRun<static_cast<uint32_t>(Words + 1) * 4>...};
+}
+constexpr auto runCopy = runCopies(std::make_index_sequence<sizeof(PacketSlot) / 4>());
+
+} // namespace
+
+void PacketLayout::copyRuns(unsigned char* destination, const PacketSlot* slots, uint32_t count) const {
+    const auto* source = reinterpret_cast<const unsigned char*>(slots);
     for (uint32_t r = 0; r < runCount_; ++r) {
         const Run run = runs_[r];
-        // Word by word: a call to memcpy per run costs more than the copy.
-        for (uint32_t at = 0; at < run.length; at += 4) std::memcpy(destination + run.to + at, source + run.from + at, 4);
+        runCopy[run.length / 4 - 1](destination + run.to, source + run.from, count, size_);
     }
-    if (padding_) std::memset(destination + size_ - padding_, 0, padding_);
+    if (!wideHandle_) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        unsigned char* to = destination + static_cast<size_t>(i) * size_;
+        storeHandle(to, source + static_cast<size_t>(i) * sizeof(PacketSlot));
+        if (padding_) std::memset(to + size_ - padding_, 0, padding_);
+    }
 }
 
 unsigned char* copyWTPACKET(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {

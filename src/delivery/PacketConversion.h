@@ -78,7 +78,12 @@ public:
     // the copy, which writes them for each packet after its pieces.
     constexpr bool wideHandle() const { return wideHandle_; }
     // Writes exactly one packet.
-    void copy(unsigned char* destination, const PacketSlot& slot) const;
+    void copy(unsigned char* destination, const PacketSlot& slot) const { copyRuns(destination, &slot, 1); }
+    // Writes exactly `count` packets out of adjacent slots, one run of
+    // fields at a time for all of them: each run with moves of its own size,
+    // in a loop that keeps its pointers in registers, and nothing written
+    // past a packet or read past a slot.
+    void copyRuns(unsigned char* destination, const PacketSlot* slots, uint32_t count) const;
 
     // The batch copy writes each packet in 16-byte pieces. A run shorter than
     // a piece writes past its end (the pieces after it, or the packets after

@@ -36,28 +36,20 @@ bool mayRead(HCTX hCtx, uint32_t& handle, ReadingContext& reader, ReadingContext
     if (handle == 0) return true;
     WT::OwnReader own;
     const bool mine = ownContexts.reader(handle, own);
-    bool onTop = false;
-    int32_t lastCursor = -1;
-    WT::RecordKey key;
-    auto look = [&](ContextRecord& found) {
-        onTop = found.overlapOrder == 0;
-        lastCursor = found.lastCursor;
-        key = WT::keyOf(found);
-    };
-    if (!(mine ? ctxManager.withOwnContext(handle, look) : ctxManager.withContext(handle, look))) return false;
-    if (!onTop) return false;
+    ContextGlance record;
+    if (!ctxManager.glance(handle, record, mine) || record.overlapOrder != 0) return false;
     if (!mine) return true;
     reader.handle = handle;
     reader.pktData = own.pktData;
     reader.packetSize = nativePacketSizeOf(own.pktData);
     reader.msgBase = own.msgBase;
     reader.window = own.window;
-    reader.lastCursor = lastCursor;
+    reader.lastCursor = record.lastCursor;
     // Set here, opened by another process: its cursor messages go to the
     // owner, if the record is right about it.
-    if (!own.window && WT::trustOf(key).trust == WT::RecordTrust::right) {
-        reader.window = WT::windowOf(key.window);
-        reader.msgBase = key.msgBase;
+    if (!own.window && WT::trustOf(record.key).trust == WT::RecordTrust::right) {
+        reader.window = WT::windowOf(record.key.window);
+        reader.msgBase = record.key.msgBase;
     }
     readerOut = &reader;
     return true;

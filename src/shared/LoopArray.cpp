@@ -1,6 +1,7 @@
 #include "shared/LoopArray.h"
 
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketLayoutCache.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 #include "frame/Wintab.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -187,29 +189,12 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
     }
 }
 
-// Packets out of adjacent slots in the layout's pieces: a fixed layout with
-// constant offsets, any other with one instance per piece count, so that the
-// pieces of a packet are copied without a loop. The result is 0 when every
-// packet has the cursor `cursor`.
-template <bool Wide>
-uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
-                      uint32_t cursor) {
-    switch (layout.pieceCount()) {
-    case 0: return Wide ? PacketLayout::copyPieces<0, Wide>(layout, destination, slots, count, cursor) : 0;
-    case 1: return PacketLayout::copyPieces<1, Wide>(layout, destination, slots, count, cursor);
-    case 2: return PacketLayout::copyPieces<2, Wide>(layout, destination, slots, count, cursor);
-    case 3: return PacketLayout::copyPieces<3, Wide>(layout, destination, slots, count, cursor);
-    case 4: return PacketLayout::copyPieces<4, Wide>(layout, destination, slots, count, cursor);
-    case 5: return PacketLayout::copyPieces<5, Wide>(layout, destination, slots, count, cursor);
-    case 6: return PacketLayout::copyPieces<6, Wide>(layout, destination, slots, count, cursor);
-    case 7: return PacketLayout::copyPieces<7, Wide>(layout, destination, slots, count, cursor);
-    case 8: return PacketLayout::copyPieces<8, Wide>(layout, destination, slots, count, cursor);
-    default: return 0;
-    }
-}
-
-uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
-                      const PacketSlot* slots, uint32_t count, uint32_t cursor) {
+// Packets out of adjacent slots: a fixed layout in 16-byte pieces with
+// constant offsets, which leave the last packets and the ring's last slot to
+// the exact copy (PacketLayout::overrun, overread); any other layout run by
+// run. The result is 0 when every packet has the cursor `cursor`.
+uint32_t copyStretch(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
+                     const PacketSlot* slots, uint32_t count, uint32_t cursor) {
     switch (pktData & 0x3FFFu) {
 #define WT_CASE(bits) \
     case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
@@ -220,32 +205,32 @@ uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned cha
 #endif
     default: break;
     }
-    return layout.wideHandle() ? copyInPieces<true>(layout, destination, slots, count, cursor)
-                               : copyInPieces<false>(layout, destination, slots, count, cursor);
+    layout.copyRuns(destination, slots, count);
+    uint32_t differs = 0;
+    for (uint32_t i = 0; i < count; ++i) differs |= slots[i].pkCursor ^ cursor;
+    return differs;
 }
-
-static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
 
 } // namespace
 
 uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
     const PacketSlot* const slots = region_->slots;
-    // The layout is worked out once for the run, not field by field per
-    // packet, and not at all for a fixed one.
+    // The layout is worked out once, not field by field per packet.
     const PacketLayout* fixed = fixedLayout(context.pktData);
-    const PacketLayout built(fixed ? 0 : context.pktData);
-    const PacketLayout& layout = fixed ? *fixed : built;
+    std::optional<PacketLayout> spare;
+    const PacketLayout& layout = fixed ? *fixed : packetLayoutFor(context.pktData, spare);
     const uint32_t stride = context.packetSize;
     uint32_t s = firstSlot % ringSlotCount;
     // The log switch is set once at attach. While it is off no packet needs
     // its log line, and the packets are copied a stretch of adjacent slots at
     // a time: up to the end of the ring, then from its start.
     if (!logOn && out && stride == layout.size() && stride != 0) {
-        // The packets whose pieces would write past the caller's buffer are
-        // copied exactly, and so is the ring's last slot if a piece would
-        // read past it; a single packet is copied exactly too.
-        const uint32_t inPiecesBefore = count > 1 ? count - std::min(count, layout.exactTail()) : 0;
+        // A fixed layout's pieces would write past the caller's buffer with
+        // the last packets, and read past the ring with its last slot: those
+        // are copied exactly, and so is a single packet.
+        const uint32_t exactTail = fixed ? std::min(count, std::max(layout.exactTail(), 1u)) : 0;
+        const uint32_t inStretchesBefore = count - exactTail;
         uint32_t done = 0;
         while (done < count) {
             const uint32_t stretch = std::min(count - done, ringSlotCount - s);
@@ -255,18 +240,18 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
                 std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
                 followCursors(context, first, stretch);
             } else {
-                uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
-                if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
+                uint32_t inStretch = done < inStretchesBefore ? std::min(stretch, inStretchesBefore - done) : 0;
+                if (fixed && layout.overread() && s + inStretch == ringSlotCount) --inStretch;
                 const uint32_t differs =
-                    inPieces ? copyInPieces(layout, context.pktData, to, first, inPieces,
+                    inStretch ? copyStretch(layout, context.pktData, to, first, inStretch,
                                             static_cast<uint32_t>(context.lastCursor))
-                             : 0;
-                for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
+                              : 0;
+                layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, stretch - inStretch);
                 // While the cursor stays, only the packets copied exactly are left to look at.
                 if (differs)
                     followCursors(context, first, stretch);
                 else
-                    followCursors(context, first + inPieces, stretch - inPieces);
+                    followCursors(context, first + inStretch, stretch - inStretch);
             }
             done += stretch;
             s = 0;
@@ -367,7 +352,9 @@ uint32_t LoopArray::getPackets(ReadingContext* context, uint32_t maximum, void* 
     ReadingContext none{};
     ReadingContext& reader = context ? *context : none;
     const int32_t before = reader.lastCursor;
-    const uint32_t touched = context && destination ? touchPackets(reader, destination, maximum) : 0;
+    // No layout to copy in: whatever is queued, nothing is handed out.
+    if (!context && destination) return 0;
+    const uint32_t touched = destination ? touchPackets(reader, destination, maximum) : 0;
     uint32_t n = 0;
     {
         FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
@@ -376,7 +363,6 @@ uint32_t LoopArray::getPackets(ReadingContext* context, uint32_t maximum, void* 
         const uint32_t queued = writeCounter - readCounter - 1;
         if (queued == 0) return 0;
         if (!destination) return queued;
-        if (!context) return 0;
         n = std::min({maximum, queued, touched});
         copyPackets(reader, destination, (readCounter + 1) % ringSlotCount, n);
         if (remove) region_->readCounter = readCounter + n;

@@ -1,0 +1,36 @@
+#include "delivery/PacketLayoutCache.h"
+
+#include <atomic>
+
+namespace {
+
+// Entries are filled once and never change, so readers take no lock: an
+// entry is found by its key, which is stored only after its layout.
+constexpr uint32_t capacity = 16;
+std::atomic<uint32_t> keys[capacity] = {};
+PacketLayout layouts[capacity] = {PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
+                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
+                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
+                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0)};
+std::atomic<uint32_t> claimed{0};
+
+// Bits above the layout's are ignored; the top bit marks a filled entry.
+constexpr uint32_t keyOf(uint32_t pktData) { return (pktData & 0x3FFFu) | 0x80000000u; }
+
+} // namespace
+
+const PacketLayout& packetLayoutFor(uint32_t pktData, std::optional<PacketLayout>& spare) {
+    const uint32_t key = keyOf(pktData);
+    uint32_t at = claimed.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < at && i < capacity; ++i)
+        if (keys[i].load(std::memory_order_acquire) == key) return layouts[i];
+    // Two threads may enter the same layout twice; that only takes a place.
+    do {
+        if (at >= capacity) {
+            return spare.emplace(pktData);
+        }
+    } while (!claimed.compare_exchange_weak(at, at + 1, std::memory_order_acq_rel));
+    layouts[at] = PacketLayout(pktData);
+    keys[at].store(key, std::memory_order_release);
+    return layouts[at];
+}
