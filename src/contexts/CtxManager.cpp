@@ -192,12 +192,13 @@ namespace {
 
 using WT::readOnce;
 
-ContextGlance glanceAt(const ContextRecord& record) {
-    ContextGlance out;
+void glanceAt(const ContextRecord& record, ContextGlance& out) {
     out.overlapOrder = readOnce(record.overlapOrder);
     out.lastCursor = readOnce(record.lastCursor);
-    out.key = WT::keyOf(record);
-    return out;
+    out.key.handle = readOnce(record.handle);
+    out.key.owner = readOnce(record.ownerProcessId);
+    out.key.window = static_cast<uint32_t>(readOnce(record.ownerWindow));
+    out.key.msgBase = readOnce(record.logContext.lcMsgBase);
 }
 
 } // namespace
@@ -215,22 +216,20 @@ bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
             const ContextRecord& record = region_->table[i];
             if (readOnce(record.handle) != handle) continue;
             const uint32_t slotIndex = readOnce(record.slotIndex);
-            const ContextGlance seen = glanceAt(record);
-            if (readOnce(record.handle) != handle || readOnce(region_->tableLock) != 0) {
+            glanceAt(record, out);
+            if (out.key.handle != handle || readOnce(region_->tableLock) != 0) {
                 changed = true;
                 break;
             }
-            if (slotIndex != i || seen.overlapOrder >= contextTableSize || seen.key.handle != handle) return false;
-            if (!own && WT::trustOf(seen.key).trust == WT::RecordTrust::impossible) return false;
-            out = seen;
-            return true;
+            if (slotIndex != i || out.overlapOrder >= contextTableSize) return false;
+            return own || WT::trustOf(out.key).trust != WT::RecordTrust::impossible;
         }
         if (!changed) return false;
     }
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle, own);
     if (!record) return false;
-    out = glanceAt(*record);
+    glanceAt(*record, out);
     return true;
 }
 

@@ -20,8 +20,12 @@ OwnContexts::Entry& OwnContexts::freeEntryLocked() {
 }
 
 void OwnContexts::syncHandlesLocked() {
-    for (size_t i = 0; i < capacity; ++i)
-        openedHandles_[i] = entries_[i].context.window ? entries_[i].context.handle : 0;
+    for (size_t i = 0; i < capacity; ++i) {
+        const OwnContext& context = entries_[i].context;
+        openedHandles_[i] = context.window ? context.handle : 0;
+        handles_[i] = context.handle;
+        readers_[i] = OwnReader{context.logContext.lcPktData, context.logContext.lcMsgBase, context.window};
+    }
 }
 
 void OwnContexts::opened(uint32_t handle, HWND window, const LOGCONTEXTW& logContext, ContextMarker marker) {
@@ -79,11 +83,11 @@ bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
     for (;;) {
         const uint32_t seen = changes_.readBegin();
         bool found = false;
-        for (const Entry& entry : entries_) {
-            if (readOnce(entry.context.handle) != handle) continue;
-            out.pktData = readOnce(entry.context.logContext.lcPktData);
-            out.msgBase = readOnce(entry.context.logContext.lcMsgBase);
-            out.window = readOnce(entry.context.window);
+        for (size_t i = 0; i < capacity; ++i) {
+            if (readOnce(handles_[i]) != handle) continue;
+            out.pktData = readOnce(readers_[i].pktData);
+            out.msgBase = readOnce(readers_[i].msgBase);
+            out.window = readOnce(readers_[i].window);
             found = true;
             break;
         }

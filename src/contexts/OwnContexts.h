@@ -62,9 +62,12 @@ private:
     // gone; the one set longest ago gives way.
     static constexpr size_t capacity = 16;
     std::array<Entry, capacity> entries_{};
-    // The handles of the contexts opened here side by side, for the scan of
-    // every lookup.
+    // The handles of the contexts opened here, and of all, side by side, and
+    // what a read needs of each, for the scans of every lookup and read: a
+    // few cache lines rather than one per entry.
     std::array<uint32_t, capacity> openedHandles_{};
+    std::array<uint32_t, capacity> handles_{};
+    std::array<OwnReader, capacity> readers_{};
     void syncHandlesLocked();
     uint64_t clock_ = 0;
 };

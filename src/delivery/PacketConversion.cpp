@@ -128,16 +128,21 @@ constexpr auto runCopy = runCopies(std::make_index_sequence<sizeof(PacketSlot) /
 } // namespace
 
 void PacketLayout::copyRuns(unsigned char* destination, const PacketSlot* slots, uint32_t count) const {
-    const auto* source = reinterpret_cast<const unsigned char*>(slots);
-    for (uint32_t r = 0; r < runCount_; ++r) {
-        const Run run = runs_[r];
-        runCopy[run.length / 4 - 1](destination + run.to, source + run.from, count, size_);
-    }
-    if (!wideHandle_) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        unsigned char* to = destination + static_cast<size_t>(i) * size_;
-        storeHandle(to, source + static_cast<size_t>(i) * sizeof(PacketSlot));
-        if (padding_) std::memset(to + size_ - padding_, 0, padding_);
+    // A block at a time, so that its slots stay in the cache from one run to the next.
+    constexpr uint32_t block = 32;
+    for (uint32_t done = 0; done < count; done += block) {
+        const uint32_t n = std::min(block, count - done);
+        unsigned char* to = destination + static_cast<size_t>(done) * size_;
+        const auto* from = reinterpret_cast<const unsigned char*>(slots + done);
+        for (uint32_t r = 0; r < runCount_; ++r) {
+            const Run run = runs_[r];
+            runCopy[run.length / 4 - 1](to + run.to, from + run.from, n, size_);
+        }
+        if (!wideHandle_) continue;
+        for (uint32_t i = 0; i < n; ++i, to += size_, from += sizeof(PacketSlot)) {
+            storeHandle(to, from);
+            if (padding_) std::memset(to + size_ - padding_, 0, padding_);
+        }
     }
 }
 

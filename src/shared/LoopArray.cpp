@@ -229,14 +229,15 @@ uint32_t LoopArray::copyPackets(ReadingContext& context, void* destination, uint
         // A fixed layout's pieces would write past the caller's buffer with
         // the last packets, and read past the ring with its last slot: those
         // are copied exactly, and so is a single packet.
-        const uint32_t exactTail = fixed ? std::min(count, std::max(layout.exactTail(), 1u)) : 0;
+        const uint32_t exactTail = fixed && !layout.whole() ? std::min(count, std::max(layout.exactTail(), 1u)) : 0;
         const uint32_t inStretchesBefore = count - exactTail;
         uint32_t done = 0;
         while (done < count) {
             const uint32_t stretch = std::min(count - done, ringSlotCount - s);
             const PacketSlot* first = slots + s;
             unsigned char* to = out + static_cast<size_t>(done) * stride;
-            if (layout.whole()) {
+            // A few packets are copied inline: a call to memcpy costs more.
+            if (layout.whole() && stretch > 4) {
                 std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
                 followCursors(context, first, stretch);
             } else {
