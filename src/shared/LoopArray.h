@@ -2,8 +2,8 @@
 // the driver process and read by the applications.
 #pragma once
 
-#include "contexts/ContextRecord.h"
-#include "delivery/PacketSlot.h"
+#include "shared/ContextRecord.h"
+#include "shared/PacketSlot.h"
 #include "shared/PenReport.h"
 #include "shared/SharedMapping.h"
 
