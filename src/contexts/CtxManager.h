@@ -1,8 +1,8 @@
 // The process's view of the shared context table.
 #pragma once
 
-#include "contexts/ContextRecord.h"
 #include "contexts/RecordTrust.h"
+#include "shared/ContextRecord.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
