@@ -1,4 +1,5 @@
 #include "frame/Globals.h"
+#include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,111 @@ TEST(ContextTable, CopyOfContextCutsTheNameTo39Units) {
         EXPECT_EQ(copy.lcOptions, 7u);
         EXPECT_EQ(copy.lcSysSensY, 0x12345u);
     }
+}
+
+namespace {
+
+// What a lookup under the lock answers for a handle: found, order, cursor.
+struct Answer {
+    bool found;
+    uint32_t order;
+    int32_t cursor;
+    bool operator==(const Answer& o) const {
+        return found == o.found && (!found || (order == o.order && cursor == o.cursor));
+    }
+};
+
+Answer lockedAnswer(uint32_t handle, bool own) {
+    Answer a{false, 0, 0};
+    auto look = [&](ContextRecord& r) { a = {true, r.overlapOrder, r.lastCursor}; };
+    if (own)
+        ctxManager.withOwnContext(handle, look);
+    else
+        ctxManager.withContext(handle, look);
+    return a;
+}
+
+Answer glanceAnswer(uint32_t handle, bool own) {
+    ContextGlance g;
+    if (!ctxManager.glance(handle, g, own)) return {false, 0, 0};
+    return {true, g.overlapOrder, g.lastCursor};
+}
+
+DWORD endedProcessId() {
+    auto child = startHelper({L"add-context"});
+    child->waitFor("context");
+    const DWORD id = child->id();
+    child->writeLine("quit");
+    child->wait();
+    return id;
+}
+
+} // namespace
+
+// The reads look at a record without the lock while nobody holds it, and
+// must answer as the lookup under the lock does.
+TEST(ContextTable, AGlanceWithoutTheLockAnswersAsTheLockedLookup) {
+    HWND window = windowOrNotReady(
+        CreateWindowExW(0, L"STATIC", L"glance", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    const DWORD ended = endedProcessId();
+    struct Case {
+        const char* what;
+        uint32_t order;
+        uint32_t slotIndex;  // 1 is the record's place
+        bool endedOwner;
+        bool inTable;
+    } cases[] = {{"on top", 0, 1, false, true},
+                 {"lower", 2, 1, false, true},
+                 {"not in the table", 0, 1, false, false},
+                 {"out of its place", 0, 3, false, true},
+                 {"an order no table has", 7, 1, false, true},
+                 {"its owner ended", 0, 1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContextRecord& r = ctxManager.region()->table[1];
+        const uint32_t handle = ctxManager.nextHandle();
+        r.handle = c.inTable ? handle : 0;
+        r.ownerProcessId = c.endedOwner ? ended : GetCurrentProcessId();
+        r.ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
+        r.slotIndex = c.slotIndex;
+        r.overlapOrder = c.order;
+        r.lastCursor = 5;
+        r.logContext.lcMsgBase = WT_DEFBASE;
+        for (bool own : {false, true}) {
+            SCOPED_TRACE(own ? "own" : "any");
+            const Answer glanced = glanceAnswer(handle, own);
+            EXPECT_EQ(glanced, lockedAnswer(handle, own));
+        }
+        r = ContextRecord{};
+        r.slotIndex = 1;
+        r.overlapOrder = 3;
+        r.lastCursor = -1;
+    }
+}
+
+// A holder that died inside the table left the lock taken and the table
+// half changed: a glance does not answer from it, but takes the lock over,
+// which puts the table right first.
+TEST(ContextTable, AGlanceDoesNotReadATableLeftHalfChanged) {
+    HWND window = windowOrNotReady(
+        CreateWindowExW(0, L"STATIC", L"glance", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    // Its context (left in record 0) is overwritten below.
+    const DWORD ended = endedProcessId();
+    uint32_t handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ContextRecord& r = ctxManager.region()->table[i];
+        handles[i] = ctxManager.nextHandle();
+        r.handle = handles[i];
+        r.ownerProcessId = GetCurrentProcessId();
+        r.ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
+        r.overlapOrder = 0;  // both on top: a raise cut short
+        r.logContext.lcMsgBase = WT_DEFBASE;
+    }
+    ctxManager.region()->tableLock = ended;
+    ContextGlance g;
+    ASSERT_TRUE(ctxManager.glance(handles[1], g, true));
+    EXPECT_EQ(g.overlapOrder, 1u) << "the order put right, in slot order";
+    EXPECT_EQ(ctxManager.region()->tableLock, 0u);
+    ASSERT_TRUE(ctxManager.glance(handles[0], g, true));
+    EXPECT_EQ(g.overlapOrder, 0u);
 }
