@@ -192,13 +192,15 @@ namespace {
 
 using WT::readOnce;
 
-void glanceAt(const ContextRecord& record, ContextGlance& out) {
+// The message base lies on a cache line of its own: read only for the trust
+// of another process's record.
+void glanceAt(const ContextRecord& record, ContextGlance& out, bool own) {
     out.overlapOrder = readOnce(record.overlapOrder);
     out.lastCursor = readOnce(record.lastCursor);
-    out.key.handle = readOnce(record.handle);
     out.key.owner = readOnce(record.ownerProcessId);
     out.key.window = static_cast<uint32_t>(readOnce(record.ownerWindow));
-    out.key.msgBase = readOnce(record.logContext.lcMsgBase);
+    out.key.msgBase = own ? 0 : readOnce(record.logContext.lcMsgBase);
+    out.key.handle = readOnce(record.handle);
 }
 
 } // namespace
@@ -216,7 +218,7 @@ bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
             const ContextRecord& record = region_->table[i];
             if (readOnce(record.handle) != handle) continue;
             const uint32_t slotIndex = readOnce(record.slotIndex);
-            glanceAt(record, out);
+            glanceAt(record, out, own);
             if (out.key.handle != handle || readOnce(region_->tableLock) != 0) {
                 changed = true;
                 break;
@@ -229,7 +231,7 @@ bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle, own);
     if (!record) return false;
-    glanceAt(*record, out);
+    glanceAt(*record, out, own);
     return true;
 }
 

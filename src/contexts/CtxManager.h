@@ -77,7 +77,9 @@ public:
     }
 
     // The record of the handle as a lookup would find it (`own`: as
-    // withOwnContext would), read without the table lock while nobody holds
+    // withOwnContext would, and without the key's message base, which only
+    // the trust of another process's record needs), read without the table
+    // lock while nobody holds
     // it: programs poll once per frame and the driver takes the lock for
     // every report. Under the lock when a holder is in the table, or changes
     // the record meanwhile.

@@ -48,9 +48,10 @@ bool mayRead(HCTX hCtx, uint32_t& handle, ReadingContext& reader, ReadingContext
     reader.lastCursor = record.lastCursor;
     // Set here, opened by another process: its cursor messages go to the
     // owner, if the record is right about it.
-    if (!own.window && WT::trustOf(record.key).trust == WT::RecordTrust::right) {
-        reader.window = WT::windowOf(record.key.window);
-        reader.msgBase = record.key.msgBase;
+    ContextGlance owner;
+    if (!own.window && ctxManager.glance(handle, owner) && WT::trustOf(owner.key).trust == WT::RecordTrust::right) {
+        reader.window = WT::windowOf(owner.key.window);
+        reader.msgBase = owner.key.msgBase;
     }
     readerOut = &reader;
     return true;
