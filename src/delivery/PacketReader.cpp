@@ -77,12 +77,29 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
     }
 }
 
-// Packets out of adjacent slots: a fixed layout in 16-byte pieces with
-// constant offsets, which leave the last packets and the ring's last slot to
-// the exact copy (PacketLayout::overrun, overread); any other layout run by
-// run. The result is 0 when every packet has the cursor `cursor`.
-uint32_t copyStretch(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
-                     const PacketSlot* slots, uint32_t count, uint32_t cursor) {
+// Packets out of adjacent slots in the layout's pieces: a fixed layout with
+// constant offsets, any other with one instance per piece count, so that the
+// pieces of a packet are copied without a loop. The result is 0 when every
+// packet has the cursor `cursor`.
+template <bool Wide>
+uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
+                      uint32_t cursor) {
+    switch (layout.pieceCount()) {
+    case 0: return Wide ? PacketLayout::copyPieces<0, Wide>(layout, destination, slots, count, cursor) : 0;
+    case 1: return PacketLayout::copyPieces<1, Wide>(layout, destination, slots, count, cursor);
+    case 2: return PacketLayout::copyPieces<2, Wide>(layout, destination, slots, count, cursor);
+    case 3: return PacketLayout::copyPieces<3, Wide>(layout, destination, slots, count, cursor);
+    case 4: return PacketLayout::copyPieces<4, Wide>(layout, destination, slots, count, cursor);
+    case 5: return PacketLayout::copyPieces<5, Wide>(layout, destination, slots, count, cursor);
+    case 6: return PacketLayout::copyPieces<6, Wide>(layout, destination, slots, count, cursor);
+    case 7: return PacketLayout::copyPieces<7, Wide>(layout, destination, slots, count, cursor);
+    case 8: return PacketLayout::copyPieces<8, Wide>(layout, destination, slots, count, cursor);
+    default: return 0;
+    }
+}
+
+uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
+                      const PacketSlot* slots, uint32_t count, uint32_t cursor) {
     switch (pktData & 0x3FFFu) {
 #define WT_CASE(bits) \
     case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
@@ -93,23 +110,22 @@ uint32_t copyStretch(const PacketLayout& layout, uint32_t pktData, unsigned char
 #endif
     default: break;
     }
-    layout.copyRuns(destination, slots, count);
-    uint32_t differs = 0;
-    for (uint32_t i = 0; i < count; ++i) differs |= slots[i].pkCursor ^ cursor;
-    return differs;
+    return layout.wideHandle() ? copyInPieces<true>(layout, destination, slots, count, cursor)
+                               : copyInPieces<false>(layout, destination, slots, count, cursor);
 }
+
+static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
 
 // While the log is off no packet needs its log line, and the packets are
 // copied a stretch of adjacent slots at a time: up to the end of the ring,
 // then from its start.
-void copyStretches(ReadingContext& context, const PacketLayout& layout, bool fixed, unsigned char* out,
-                   const PacketSlot* slots, uint32_t s, uint32_t count) {
+void copyStretches(ReadingContext& context, const PacketLayout& layout, unsigned char* out, const PacketSlot* slots,
+                   uint32_t s, uint32_t count) {
     const uint32_t stride = context.packetSize;
-    // A fixed layout's pieces would write past the caller's buffer with the
-    // last packets, and read past the ring with its last slot: those are
-    // copied exactly, and so is a single packet.
-    const uint32_t exactTail = fixed && !layout.whole() ? std::min(count, std::max(layout.exactTail(), 1u)) : 0;
-    const uint32_t inStretchesBefore = count - exactTail;
+    // The packets whose pieces would write past the caller's buffer are
+    // copied exactly, and so is the ring's last slot if a piece would read
+    // past it; a single packet is copied exactly too.
+    const uint32_t inStretchesBefore = count > 1 ? count - std::min(count, layout.exactTail()) : 0;
     uint32_t done = 0;
     while (done < count) {
         const uint32_t stretch = std::min(count - done, ringSlotCount - s);
@@ -121,10 +137,10 @@ void copyStretches(ReadingContext& context, const PacketLayout& layout, bool fix
             followCursors(context, first, stretch);
         } else {
             uint32_t inStretch = done < inStretchesBefore ? std::min(stretch, inStretchesBefore - done) : 0;
-            if (fixed && layout.overread() && s + inStretch == ringSlotCount) --inStretch;
+            if (layout.overread() && s + inStretch == ringSlotCount) --inStretch;
             const uint32_t differs =
-                inStretch ? copyStretch(layout, context.pktData, to, first, inStretch,
-                                        static_cast<uint32_t>(context.lastCursor))
+                inStretch ? copyInPieces(layout, context.pktData, to, first, inStretch,
+                                         static_cast<uint32_t>(context.lastCursor))
                           : 0;
             layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, stretch - inStretch);
             // While the cursor stays, only the packets copied exactly are left to look at.
@@ -151,7 +167,7 @@ uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlo
     uint32_t s = first % ringSlotCount;
     // The log switch is set once at attach.
     if (!logOn && out && stride == layout.size() && stride != 0) {
-        copyStretches(context, layout, fixed != nullptr, out, slots, s, count);
+        copyStretches(context, layout, out, slots, s, count);
         return count;
     }
     for (uint32_t i = 0; i < count; ++i) {
