@@ -5,11 +5,12 @@
 // regions as they were, apart from what the row itself is meant to change.
 #include "ContextOwners.h"
 #include "contexts/AnsiContext.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "shared/LoopArray.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "support/ChildProcess.h"
 #include "support/TestWindow.h"
 

@@ -2,7 +2,8 @@
 // the messages each owner window receives.
 #include "ContextOwners.h"
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "shared/LoopArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The adjustments for particular programs, decided when a context opens.
 #include "ContextOwners.h"
 #include "contexts/ApplicationRules.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "support/ChildProcess.h"
 #include "support/TestWindow.h"
 

@@ -1,4 +1,4 @@
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // catches the access violation itself goes on living: the fault must not
 // leave a lock of the shared regions taken in its name, or every other
 // process would wait on it for ever.
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "shared/LoopArray.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
 

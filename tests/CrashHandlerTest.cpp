@@ -1,9 +1,10 @@
 // A host program's own crash reporter keeps working with the library loaded:
 // the library frees the locks the crashing process holds, then hands the
 // crash on to the reporter, or to the system's handling when there is none.
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
 #include "frame/UniqueStdioFile.h"
+#include "shared/LoopArray.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "shared/LockRegistry.h"
+#include "shared/LoopArray.h"
 #include "support/Helper.h"
 #include "support/TestRegion.h"
 #include "support/Watchdog.h"

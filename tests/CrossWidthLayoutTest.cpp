@@ -1,8 +1,8 @@
 // What an application receives is laid out in its own width, while the shared
 // records keep one layout for every process.
 #include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
 #include "support/CrossWidthApp.h"
 #include "support/EnvironmentNotReady.h"
 

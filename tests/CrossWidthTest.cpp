@@ -2,8 +2,9 @@
 // application of the other, and both widths in one context table. The other
 // width's programs come from the other build folder; without them these
 // tests fail, since the test run builds both.
+#include "contexts/CtxManager.h"
+#include "shared/PenReport.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
 #include "frame/TextUtil.h"
 #include "support/ChildProcess.h"
 #include "support/CrossWidthApp.h"

@@ -3,7 +3,6 @@
 #include "diag/Log.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceCounter.h"
-#include "frame/Globals.h"
 #include "stroke/StrokeStage.h"
 #include "support/DriverFolder.h"
 #include "support/StrokeFixtures.h"

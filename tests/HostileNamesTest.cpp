@@ -3,7 +3,7 @@
 // or file name is near the path limit for the SAI rule and the plain Log.
 #include "ContextOwners.h"
 #include "contexts/ApplicationRules.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "support/DriverFolder.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"

@@ -1,4 +1,4 @@
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
 #include "info/WTInfo.h"

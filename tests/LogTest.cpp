@@ -1,5 +1,4 @@
 #include "diag/LogCalls.h"
-#include "frame/Globals.h"
 #include "frame/SettingsFile.h"
 #include "frame/TextUtil.h"
 #include "frame/Wintab.h"

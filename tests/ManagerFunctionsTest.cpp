@@ -1,6 +1,7 @@
 // The manager calls: last error 120 and one plain Log line each.
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "diag/Log.h"
 #include "frame/Paths.h"
 #include "support/Helper.h"
 

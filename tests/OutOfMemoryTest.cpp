@@ -2,11 +2,14 @@
 // fails with its failure value and ERROR_NOT_ENOUGH_MEMORY, holds no lock
 // and leaves no context behind, and the next call works.
 #include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
 #include "delivery/PacketFunctions.h"
 #include "diag/ExportBoundary.h"
-#include "frame/Globals.h"
+#include "diag/LogCalls.h"
+#include "diag/PerformanceCounter.h"
 #include "info/WTInfo.h"
 #include "producer/DriverExports.h"
+#include "shared/LoopArray.h"
 #include "support/FailingAllocation.h"
 #include "support/TestWindow.h"
 

@@ -2,8 +2,9 @@
 // width made field by field from each slot, and what copyWTPACKET makes of
 // them, one record apart, and nothing past the last one is written: whatever
 // the layout, the batch length and where in the ring it wraps.
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
+#include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
 

@@ -2,8 +2,9 @@
 // holds the words its lcPktData asks for, in bit order, in this process's
 // record (a 64-bit one with its 8-byte handle and padding), and nothing past
 // the last packet is written, wherever the batch starts and ends in the ring.
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
+#include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
 

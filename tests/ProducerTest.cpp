@@ -1,7 +1,8 @@
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
+#include "shared/PenReport.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>

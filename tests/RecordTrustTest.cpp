@@ -7,9 +7,10 @@
 #include "ContextOwners.h"
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
-#include "frame/Globals.h"
+#include "shared/LoopArray.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>

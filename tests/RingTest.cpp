@@ -1,5 +1,7 @@
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
+#include "diag/PerformanceCounter.h"
+#include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"

@@ -1,10 +1,9 @@
-#include "frame/Globals.h"
 #include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
+#include "shared/LockRegistry.h"
 #include "shared/LoopArray.h"
 #include "shared/SharedMapping.h"
 #include "support/Helper.h"
-#include "shared/LockRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 // processes at once, ends with no hang, torn packet or broken invariant.
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "shared/LoopArray.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"
 #include "support/Watchdog.h"

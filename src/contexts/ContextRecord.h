@@ -4,7 +4,7 @@
 #pragma once
 
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/CrossProcessLock.h"
 
 #include <cstddef>

@@ -116,3 +116,6 @@ private:
     SharedMapping mapping_;
     ContextRegion* region_ = nullptr;
 };
+
+// The process-wide view of the context table.
+extern CtxManager ctxManager;

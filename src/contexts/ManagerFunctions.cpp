@@ -3,7 +3,7 @@
 #include "contexts/ContextApi.h"
 
 #include "diag/ExportBoundary.h"
-#include "frame/Globals.h"
+#include "diag/Log.h"
 #include "frame/TextUtil.h"
 
 #include <string>

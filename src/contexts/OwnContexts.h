@@ -70,3 +70,6 @@ private:
 };
 
 } // namespace WT
+
+// What this process gave for its own contexts, process-wide.
+extern WT::OwnContexts ownContexts;

@@ -1,6 +1,5 @@
 #include "info/InfoTables.h"
 
-#include "frame/Globals.h"
 #include "frame/LastErrorKeeper.h"
 
 #include <cstring>
@@ -279,14 +278,14 @@ BOOL CALLBACK buildTablesOnce(INIT_ONCE*, void*, void**) {
 
 } // namespace
 
-void initInfoTables() {
+void initInfoTables(const TabletInfo* tablet) {
     // The queries leave the caller's last-error code alone.
     WT::LastErrorKeeper keepLastError;
     InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
     if (!InterlockedCompareExchange(&tabletKept, 0, 0)) {
         TabletLockGuard lock;
         if (!tabletKept) {
-            TabletValues values = readTablet(ctxManager.tabletInfo());
+            TabletValues values = readTablet(tablet);
             applyTablet(values);
             // A program started before the driver keeps the first real
             // description, not the empty one.

@@ -1,7 +1,7 @@
 // The seven exports the driver process calls.
 #pragma once
 
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 
 #include <windows.h>

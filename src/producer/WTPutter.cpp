@@ -1,11 +1,14 @@
 #include "producer/WTPutter.h"
 
+#include "contexts/CtxManager.h"
 #include "contexts/RecordTrust.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
 #include "producer/DriverCursorState.h"
+#include "shared/LoopArray.h"
+#include "stroke/StrokeStage.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "contexts/ContextRecord.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
 
@@ -52,3 +52,6 @@ private:
 };
 
 } // namespace WT
+
+// The process-wide producer that the driver interface feeds.
+extern WT::WTPutter wtPutter;

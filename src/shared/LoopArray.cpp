@@ -1,8 +1,9 @@
 #include "shared/LoopArray.h"
 
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "shared/LockRegistry.h"
 #include "shared/WriterFlag.h"

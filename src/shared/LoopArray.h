@@ -90,3 +90,6 @@ private:
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;
 };
+
+// The process-wide view of the packet ring.
+extern LoopArray loopArray;

@@ -1,7 +1,7 @@
 // The stroke stage between a pen report and its packets.
 #pragma once
 
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/NullAlgorithm.h"
 #include "stroke/StrokeAlgorithm.h"
@@ -52,3 +52,6 @@ private:
 };
 
 } // namespace WT
+
+// The process-wide stroke stage of the driver's reports.
+extern WT::StrokeStage strokeStage;

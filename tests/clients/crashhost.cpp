@@ -19,7 +19,7 @@
 
 #include "frame/UniqueHandle.h"
 #include "frame/UniqueStdioFile.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 
 #include <cstdio>

@@ -1,7 +1,8 @@
 // Verbs that open contexts for windows of this process and report the
 // messages those windows receive.
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "diag/Log.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
 #include "helper/Verbs.h"

@@ -7,7 +7,7 @@
 #include "helper/Verbs.h"
 #include "support/FullPacket.h"
 #include "support/ProcessUsage.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 
 #include <windows.h>

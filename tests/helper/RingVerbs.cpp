@@ -1,6 +1,7 @@
 // Verbs that put packets into the shared ring from a second process.
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "helper/Verbs.h"
+#include "shared/LoopArray.h"
 #include "support/RingCheck.h"
 #include "support/TestRegion.h"
 

@@ -2,7 +2,7 @@
 // the library's exports as those processes do.
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "support/FullPacket.h"
 

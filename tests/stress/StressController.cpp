@@ -24,9 +24,10 @@
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
 #include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
 #include "delivery/PacketFunctions.h"
-#include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
+#include "shared/LoopArray.h"
 #include "support/FullPacket.h"
 
 #include <windows.h>

@@ -13,7 +13,7 @@
 #include "common/PlainWindow.h"
 #include "contexts/ContextRecord.h"
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/LoopArray.h"
 
 #include <windows.h>

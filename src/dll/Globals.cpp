@@ -1,10 +1,19 @@
-// Construction order matters: the table region switches the plain Log on, and
-// the ring registers its lock after the table's.
-#include "frame/Globals.h"
-
+// The process-wide objects, each declared by its own subsystem's header and
+// defined here alone: constructed before the entry point runs and destroyed
+// in reverse order at unload. Construction order matters: the table region
+// switches the plain Log on, and the ring registers its lock after the table's.
+#include "contexts/CtxManager.h"
+#include "contexts/OwnContexts.h"
+#include "diag/Log.h"
+#include "diag/LogCalls.h"
+#include "diag/PerformanceCounter.h"
 #include "frame/ScopeExit.h"
+#include "producer/WTPutter.h"
 #include "shared/LockRegistry.h"
+#include "shared/LoopArray.h"
+#include "shared/ProcessMarker.h"
 #include "shared/WriterFlag.h"
+#include "stroke/StrokeStage.h"
 
 namespace {
 // Constructed first and destroyed last: once no region holds a lock any more,

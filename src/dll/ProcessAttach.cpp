@@ -1,8 +1,10 @@
-#include "frame/ProcessAttach.h"
+#include "dll/ProcessAttach.h"
 
-#include "frame/Globals.h"
+#include "diag/LogCalls.h"
+#include "diag/PerformanceCounter.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
+#include "stroke/StrokeStage.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-#include "frame/Globals.h"
-#include "frame/ProcessAttach.h"
+#include "diag/LogCalls.h"
+#include "dll/ProcessAttach.h"
 #include "frame/ThreadRuntime.h"
 
 #include <windows.h>
