@@ -4,7 +4,7 @@
 
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 
 #include <windows.h>

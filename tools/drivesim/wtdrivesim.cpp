@@ -8,7 +8,7 @@
 #include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
 #include "frame/ScopeExit.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "shared/PenReport.h"
 

@@ -3,7 +3,7 @@
 // every other one with a sudden drop before the pen lifts.
 #pragma once
 
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
 
