@@ -4,8 +4,8 @@
 
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
-#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
 #include <windows.h>
 

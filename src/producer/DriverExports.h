@@ -1,8 +1,8 @@
 // The seven exports the driver process calls.
 #pragma once
 
-#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
 #include <windows.h>
 

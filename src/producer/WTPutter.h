@@ -4,8 +4,8 @@
 #pragma once
 
 #include "contexts/ContextRecord.h"
-#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "stroke/StrokePoint.h"
 
 #include <windows.h>

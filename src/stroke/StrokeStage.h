@@ -1,8 +1,8 @@
 // The stroke stage between a pen report and its packets.
 #pragma once
 
-#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "stroke/NullAlgorithm.h"
 #include "stroke/StrokeAlgorithm.h"
 #include "stroke/StrokeObserver.h"

@@ -2,15 +2,15 @@
 // and hands over pen reports from a CSV file, a recorded stroke.log or the
 // built-in session, as the tablet maker's driver would.
 #include "common/FileVersion.h"
-#include "common/OurLibrary.h"
 #include "common/Options.h"
+#include "common/OurLibrary.h"
 #include "drivesim/ContextWatch.h"
 #include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
 #include "frame/ScopeExit.h"
-#include "shared/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
 #include "WtVersion.h"
 
