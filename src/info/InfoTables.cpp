@@ -255,6 +255,9 @@ UINT queryCursor(CursorInfo& c, UINT index, void* output) {
     case CSR_NPRESPONSE: return 1;
     case CSR_TPBUTTON: return answerValue(output, c.tpButton);
     case CSR_TPBTNMARKS:
+        // Not a slip: asking for the tangent marks sets the normal marks to
+        // 0 and 1 for later queries, as programs written against the old
+        // library have always seen.
         c.npBtnMarks[0] = 0;
         c.npBtnMarks[1] = 1;
         return answerValue(output, c.tpBtnMarks);
