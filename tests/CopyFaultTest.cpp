@@ -3,6 +3,7 @@
 // leave a lock of the shared regions taken in its name, or every other
 // process would wait on it for ever.
 #include "contexts/CtxManager.h"
+#include "delivery/PacketBuilder.h"
 #include "shared/LoopArray.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
@@ -33,7 +34,7 @@ TEST(CopyFault, AFaultWritingTheCallersBufferLeavesNoLockTaken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " into " + c.kind);
         loopArray.clear();
-        for (uint32_t i = 0; i < 20; ++i) loopArray.put(writer, ringCheckReport(i + 1, i), 1);
+        for (uint32_t i = 0; i < 20; ++i) putPacket(loopArray, writer, ringCheckReport(i + 1, i), 1);
         program->writeLine(std::string("read ") + c.call + " " + c.kind);
         EXPECT_EQ(program->waitFor(c.answer[0] == 'f' ? "faulted" : "returned"), c.answer);
         ASSERT_NE(loopArray.region()->ringLock, program->id()) << "the ring lock is left taken";

@@ -4,6 +4,7 @@
 // the layout, the batch length and where in the ring it wraps.
 #include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketReader.h"
 #include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
@@ -61,7 +62,7 @@ TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
             ASSERT_EQ(expected.size(), batch.count * size);
             expected.resize(exact.size(), 0xCD);
             ASSERT_EQ(exact, expected) << "layout " << std::hex << pktData << ", one at a time";
-            ASSERT_EQ(loopArray.getPackets(&reader, batch.count, got.data(), false), batch.count);
+            ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
             EXPECT_EQ(got, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
                                      << batch.firstSerial << ", " << batch.count << " packets";
         }

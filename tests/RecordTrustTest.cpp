@@ -8,6 +8,7 @@
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
 #include "contexts/CtxManager.h"
+#include "delivery/PacketBuilder.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
 #include "shared/LoopArray.h"
@@ -204,7 +205,7 @@ TEST(RecordTrust, ReadsWriteOnlyTheLayoutThisProcessGave) {
             PenReport r{};
             r.x = 1000 + i;
             r.y = 2000 + i;
-            loopArray.put(writer, r, 1);
+            putPacket(loopArray, writer, r, 1);
         }
     };
     auto forgeLayout = [&](uint32_t pktData) {

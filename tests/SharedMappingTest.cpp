@@ -1,4 +1,5 @@
 #include "contexts/CtxManager.h"
+#include "delivery/PacketReader.h"
 #include "frame/UniqueHandle.h"
 #include "shared/LockRegistry.h"
 #include "shared/LoopArray.h"
@@ -99,7 +100,7 @@ TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
         EXPECT_FALSE(ring.counters(r, w));
         EXPECT_EQ(ring.queued(), 0u);
         unsigned char out[80];
-        EXPECT_EQ(ring.getPackets(static_cast<ReadingContext*>(nullptr), 10, out, true), 0u);
+        EXPECT_EQ(getPackets(ring, static_cast<ReadingContext*>(nullptr), 10, out, ReadMode::get), 0u);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "contexts/CtxManager.h"
 #include "contexts/RecordTrust.h"
+#include "delivery/PacketBuilder.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Wintab.h"
@@ -104,10 +105,9 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
             GetClassNameW(foreground, className, 255);
             if (std::wcscmp(className, L"Photoshop") == 0) isPhotoshop = true;
         }
-        RingRegion* ring = loopArray.region();
-        firstSerial = ring ? ring->writeCounter : 0;
+        firstSerial = loopArray.nextSerial();
     }
-    uint32_t serial = loopArray.put(*context, point.report, cursorNumber());
+    uint32_t serial = putPacket(loopArray, *context, point.report, cursorNumber());
     // The stroke's first packet is queued before the messages that announce
     // it: a program that reads one packet on the entering WT_PROXIMITY finds it.
     if (opening) {
@@ -129,7 +129,7 @@ void WTPutter::onTimeout() {
     // that ignore WT_PROXIMITY see the release too.
     lastReport.pressure = 0;
     lastReport.buttons = 0;
-    uint32_t serial = loopArray.put(*context, lastReport, cursorNumber());
+    uint32_t serial = putPacket(loopArray, *context, lastReport, cursorNumber());
     if (serial != 0) {
         PerformanceScope packetScope("WTPutter::sendPacketMessage()");
         post(context, WT_PACKET_OFFSET, serial, context->handle);
