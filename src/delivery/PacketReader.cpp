@@ -2,6 +2,7 @@
 
 #include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
+#include "diag/LogCalls.h"
 #include "frame/SeqCount.h"
 #include "frame/Wintab.h"
 
