@@ -1,11 +1,7 @@
 #include "shared/LoopArray.h"
 
-#include "contexts/CtxManager.h"
-#include "delivery/PacketConversion.h"
 #include "diag/LogCalls.h"
-#include "diag/PerformanceScope.h"
 #include "frame/SeqCount.h"
-#include "frame/Wintab.h"
 #include "shared/LockRegistry.h"
 
 #include <algorithm>
