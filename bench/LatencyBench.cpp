@@ -41,7 +41,7 @@ std::vector<Row> benchLatency(Library& lib) {
     auto runLibrary = [&](uint32_t i) {
         r.x = 1000 + i % 20000;
         const int64_t t0 = ticks();
-        lib.qx_wintab_Put(&r);
+        lib.driver.put(&r);
         const LPARAM x = waitReply();
         libraryTimes.push_back(seconds(ticks() - t0));
         if (x != static_cast<LPARAM>(r.x)) ++failedReads;
@@ -72,7 +72,7 @@ std::vector<Row> benchLatency(Library& lib) {
         default: runCalls(i); runLibrary(i); runFloor(i); break;
         }
     }
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
     DestroyWindow(driverWindow);

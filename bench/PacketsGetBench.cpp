@@ -2,6 +2,8 @@
 // out of the same ring slots.
 #include "BenchSupport.h"
 
+#include "shared/RegionNames.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,7 +26,7 @@ uint32_t packetSize(UINT pktData) {
 // The ring region as the library maps it; the floor copies from its slots.
 const unsigned char* ringView() {
     static const unsigned char* view = [] {
-        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXRoundArray_WINTAB32");
+        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ringRegionName);
         const void* v = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
         return static_cast<const unsigned char*>(v);
     }();
@@ -146,7 +148,7 @@ public:
         PenReport r = report(1000, 1000, 500);
         for (int i = 0; i < 448; ++i) {
             r.x = static_cast<uint32_t>(i * 50);
-            lib_.qx_wintab_Put(&r);
+            lib_.driver.put(&r);
         }
         drainMessages();
     }

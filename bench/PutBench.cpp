@@ -22,7 +22,7 @@ std::vector<Row> benchPut(Library& lib) {
     driver.init(lib);
     PenReport r = report(1000, 1000, 500);
     int result = 0;
-    for (int i = 0; i < 2000; ++i) result = lib.qx_wintab_Put(&r);
+    for (int i = 0; i < 2000; ++i) result = lib.driver.put(&r);
     if (result == 0) note("put: no context was found for the foreground window");
 
     constexpr int batch = 250, reps = 41;
@@ -31,7 +31,7 @@ std::vector<Row> benchPut(Library& lib) {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
             r.x = static_cast<uint32_t>(i * 100);
-            lib.qx_wintab_Put(&r);
+            lib.driver.put(&r);
         }
         libraryTimes.push_back(seconds(ticks() - t0) / batch);
     };
@@ -53,7 +53,7 @@ std::vector<Row> benchPut(Library& lib) {
             runLibrary();
         }
     }
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
 

@@ -31,7 +31,7 @@ std::vector<Row> benchSustained(Library& lib) {
         const int64_t now = waitUntil(due);
         if (seconds(now - due) > worstLate) worstLate = seconds(now - due);
         r.x = static_cast<uint32_t>(i);
-        if (lib.qx_wintab_Put(&r) == 0) ++unplaced;
+        if (lib.driver.put(&r) == 0) ++unplaced;
     }
     const double elapsed = seconds(ticks() - start);
     timeEndPeriod(1);
@@ -39,7 +39,7 @@ std::vector<Row> benchSustained(Library& lib) {
     for (int waited = 0; waited < 2000 && c.lastX < reports; waited += 10) Sleep(10);
     const LONG received = c.received, gaps = c.gaps, wrong = c.wrongX;
     const LONG64 worstDelay = c.maxReadDelay;
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
     const LONG lost = reports - received;

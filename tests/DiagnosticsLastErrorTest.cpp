@@ -5,7 +5,7 @@
 #include "diag/PerformanceCounter.h"
 #include "frame/Globals.h"
 #include "stroke/StrokeStage.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/StrokeFixtures.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "contexts/ContextRecord.h"
 #include "delivery/PacketSlot.h"
 #include "shared/PenReport.h"
+#include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
 
 #include <windows.h>
@@ -45,7 +46,7 @@ struct ReadingContext {
 
 class LoopArray {
 public:
-    explicit LoopArray(const wchar_t* regionName = L"QXRoundArray_WINTAB32");
+    explicit LoopArray(const wchar_t* regionName = ringRegionName);
     ~LoopArray();
     LoopArray(const LoopArray&) = delete;
     LoopArray& operator=(const LoopArray&) = delete;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "common/NotReady.h"
+#include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
+#include "common/Program.h"
 #include "frame/Wintab.h"
 
 #include <windows.h>
@@ -18,36 +20,20 @@
 
 namespace client {
 
-inline void say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
-inline void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-inline std::wstring besideProgram(const wchar_t* fileName) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + fileName;
-}
+using WT::besideProgram;
+using WT::say;
 
 // The DLL next to this program, and only if it is ours (it carries the driver
 // interface); anything else ends the program with code 3.
 inline HMODULE loadWintab() {
+    WT::OurLibrary library;
     const std::wstring path = besideProgram(L"wintab32.dll");
-    HMODULE dll = LoadLibraryW(path.c_str());
-    wchar_t loaded[MAX_PATH] = {};
-    if (dll) GetModuleFileNameW(dll, loaded, MAX_PATH);
-    if (!dll || !GetProcAddress(dll, "qx_wintab_Init") || _wcsicmp(loaded, path.c_str()) != 0) {
+    if (library.open(path) != WT::OurLibrary::Outcome::loaded || _wcsicmp(library.path().c_str(), path.c_str()) != 0) {
         say("not our library");
         std::exit(3);
     }
-    return dll;
+    // Loaded to the end of the process, as a painting program keeps it.
+    return library.keep();
 }
 
 // An export by name; a missing one ends the program with code 4.

@@ -1,8 +1,13 @@
 // Verbs that act as a Wintab application and as the tablet driver, calling
 // the library's exports as those processes do.
+#include "contexts/ContextApi.h"
+#include "delivery/PacketFunctions.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
 #include "info/TabletInfo.h"
+#include "info/WTInfo.h"
+#include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
 #include "shared/PenReport.h"
 #include "support/FullPacket.h"
 
@@ -12,21 +17,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern "C" {
-HCTX WINAPI WTOpenW(HWND, LOGCONTEXTW*, BOOL);
-BOOL WINAPI WTClose(HCTX);
-int WINAPI WTPacketsGet(HCTX, int, void*);
-BOOL WINAPI WTPacket(HCTX, UINT, void*);
-BOOL WINAPI WTOverlap(HCTX, BOOL);
-UINT WINAPI WTInfoW(UINT, UINT, LPVOID);
-BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
-void WINAPI qx_wintab_Uninit();
-void WINAPI qx_wintab_SetTabletInfo(const TabletInfo*);
-int WINAPI qx_wintab_Put(const PenReport*);
-void WINAPI qx_wintab_OnTimeout(DWORD);
-BOOL WINAPI qx_wintab_IsControlCursor();
-}
 
 namespace {
 
@@ -179,10 +169,10 @@ long playStrokes(long strokes, long reports) {
 int driver(const HelperArgs& args) {
     TabletInfo info = tabletOf(number(args, 0, 10000), number(args, 1, 10000), number(args, 2, 8191),
                                number(args, 3, 200), number(args, 4, 1));
-    unsigned char cursorState[64] = {};
+    DriverCursorRecord cursorState;
     uint32_t cursor = 1;
-    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
-    say("init %d", qx_wintab_Init(&info, cursorState));
+    cursorState.setCursor(cursor);
+    say("init %d", qx_wintab_Init(&info, &cursorState));
     std::string line;
     while (readCommand(line)) {
         char verb[32] = {};
@@ -201,7 +191,7 @@ int driver(const HelperArgs& args) {
             say("put %d", qx_wintab_Put(&r));
         } else if (v == "cursor") {
             cursor = static_cast<uint32_t>(a[0]);
-            std::memcpy(cursorState + 52, &cursor, sizeof cursor);
+            cursorState.setCursor(cursor);
             say("cursor %u", cursor);
         } else if (v == "timeout") {
             qx_wintab_OnTimeout(0);
