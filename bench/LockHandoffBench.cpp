@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 
 #include "frame/UniqueHandle.h"
+#include "shared/LoopArray.h"
 #include "shared/RegionNames.h"
 
 namespace bench {
@@ -17,7 +18,7 @@ std::vector<Row> benchLockHandoff(Library&) {
         return rows;
     }
     // The library's lock word: 0 when free, else the holder's process id.
-    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view.get()) + 32408);
+    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view.get()) + offsetof(RingRegion, ringLock));
     const LONG me = static_cast<LONG>(GetCurrentProcessId());
     resetControl();
     Control& c = control();
