@@ -3,6 +3,8 @@
 // through standard input and output, one line at a time.
 #pragma once
 
+#include "common/InputLines.h"
+#include "common/MessageName.h"
 #include "common/NotReady.h"
 #include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
@@ -56,13 +58,9 @@ inline void showInFront(HWND window) {
     SetForegroundWindow(window);
 }
 
-inline const char* messageName(UINT offset) {
-    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE", "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
-    return offset < 8 ? names[offset] : "?";
-}
-
 inline void sayMessage(UINT offset, WPARAM wParam, LPARAM lParam) {
-    say("msg %s %lu %ld", messageName(offset), static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    say("msg %s %lu %ld", WT::wintabMessageName(offset, "?"), static_cast<unsigned long>(wParam),
+        static_cast<long>(lParam));
 }
 
 // One packet as the client understood it.
@@ -75,33 +73,6 @@ inline void sayPacket(unsigned serial, long x, long y, unsigned long pressure, u
         say("pkt %u %ld %ld %lu %lu", serial, x, y, pressure, buttons);
 }
 
-// Standard input read without blocking; a closed input reads as "quit".
-class Commands {
-public:
-    bool poll(std::string& line) {
-        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD available = 0;
-        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-            line = "quit";
-            return true;
-        }
-        if (available > 0) {
-            std::vector<char> buffer(available);
-            DWORD got = 0;
-            if (ReadFile(input, buffer.data(), available, &got, nullptr)) pending_.append(buffer.data(), got);
-        }
-        const size_t end = pending_.find('\n');
-        if (end == std::string::npos) return false;
-        line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-private:
-    std::string pending_;
-};
-
 // The program's message loop. Wintab messages (from WT_DEFBASE) go to
 // `onWintab` with their window and offset; each command line goes to `onCommand`, except
 // "sync <n>", answered once every message posted before it was handled, and
@@ -112,7 +83,7 @@ struct Loop {
     std::function<void()> onIdle;
 
     int run() {
-        Commands commands;
+        WT::InputLines commands;
         std::string line;
         for (;;) {
             MSG m;

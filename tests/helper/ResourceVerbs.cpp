@@ -41,11 +41,7 @@ struct Usage {
 Usage usage() {
     Usage u;
     GetProcessHandleCount(GetCurrentProcess(), &u.handleCount);
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters))
-        u.privateUsage = counters.PrivateUsage;
+    u.privateUsage = privateUsageBytes();
     u.openHandles = openHandles();
     u.committedPrivate = committedPrivateBytes();
     return u;

@@ -30,6 +30,7 @@ namespace {
 using WT::besideProgram;
 using WT::committedPrivateBytes;
 using WT::openHandles;
+using WT::privateUsageBytes;
 using WT::say;
 
 using InfoFunction = UINT(WINAPI*)(UINT, UINT, LPVOID);
@@ -77,11 +78,7 @@ Usage usage() {
     u.handles = openHandles();
     u.tlsSlots = freeTlsSlots();
     u.committed = committedPrivateBytes();
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters))
-        u.privateUsage = counters.PrivateUsage;
+    u.privateUsage = privateUsageBytes();
     return u;
 }
 

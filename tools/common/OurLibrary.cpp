@@ -1,15 +1,13 @@
 #include "common/OurLibrary.h"
 
+#include "common/Program.h"
+
 #include <cstdio>
 
 namespace WT {
 
 std::wstring defaultLibrary() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring beside(path);
-    beside.resize(beside.find_last_of(L'\\') + 1);
-    beside += L"wintab32.dll";
+    const std::wstring beside = besideProgram(L"wintab32.dll");
     if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return beside;
     wchar_t system[MAX_PATH] = {};
     UINT length = GetSystemDirectoryW(system, MAX_PATH);
