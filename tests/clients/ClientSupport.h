@@ -73,6 +73,17 @@ inline void sayPacket(unsigned serial, long x, long y, unsigned long pressure, u
         say("pkt %u %ld %ld %lu %lu", serial, x, y, pressure, buttons);
 }
 
+// The commands of a client with one window: "foreground" brings it to the
+// front and says whether it got there.
+inline std::function<void(const std::string&)> foregroundCommand(HWND window) {
+    return [window](const std::string& line) {
+        if (line == "foreground") {
+            SetForegroundWindow(window);
+            say("foreground %d", GetForegroundWindow() == window);
+        }
+    };
+}
+
 // The program's message loop. Wintab messages (from WT_DEFBASE) go to
 // `onWintab` with their window and offset; each command line goes to `onCommand`, except
 // "sync <n>", answered once every message posted before it was handled, and
