@@ -200,6 +200,16 @@ bool waitFlag(volatile LONG& flag, DWORD ms) {
     return true;
 }
 
+bool applicationReady(const char* benchmark) {
+    Control& c = control();
+    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
+        note("%s: the application did not open its context", benchmark);
+        return false;
+    }
+    Sleep(100);
+    return true;
+}
+
 HWND makeWindow(const wchar_t* title, bool messageOnly) {
     HWND w = WT::windowOrEnd(WT::makePlainWindow(L"WTBenchWindow", title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW,
                                                  messageOnly ? HWND_MESSAGE : nullptr, 200));

@@ -114,6 +114,9 @@ private:
 
 // Waits until `flag` is nonzero; false after `ms`.
 bool waitFlag(volatile LONG& flag, DWORD ms = 20000);
+// Waits for the application worker of slot 0 to open its context, then lets
+// it settle; false, with a note naming the benchmark, when it did not.
+bool applicationReady(const char* benchmark);
 
 HWND makeWindow(const wchar_t* title, bool messageOnly);
 void drainMessages();

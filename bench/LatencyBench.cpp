@@ -26,11 +26,7 @@ std::vector<Row> benchLatency(Library& lib) {
     c.driverWindow = static_cast<LONG>(reinterpret_cast<intptr_t>(driverWindow));
     c.role[0] = roleEcho;
     Worker app(L"worker-app 0 1 16383 0");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("latency: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("latency")) return {};
     HWND appWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(c.window[0]));
     Driver driver;
     driver.init(lib);

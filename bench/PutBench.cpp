@@ -12,11 +12,7 @@ std::vector<Row> benchPut(Library& lib) {
     Control& c = control();
     c.role[0] = roleDrain;
     Worker app(L"worker-app 0 1 16383 1");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("put: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("put")) return {};
     const HCTX handle = reinterpret_cast<HCTX>(static_cast<intptr_t>(c.handle[0]));
     Driver driver;
     driver.init(lib);

@@ -12,11 +12,7 @@ std::vector<Row> benchSustained(Library& lib) {
     Control& c = control();
     c.role[0] = roleCount;
     Worker app(L"worker-app 0 1 16383 0");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("sustained: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("sustained")) return {};
     Driver driver;
     driver.init(lib);
     timeBeginPeriod(1);
