@@ -19,9 +19,9 @@
 
 #include "frame/UniqueHandle.h"
 #include "frame/UniqueStdioFile.h"
-#include "contexts/ContextRecord.h"
-#include "shared/LoopArray.h"
 #include "info/TabletInfo.h"
+#include "shared/ContextRecord.h"
+#include "shared/LoopArray.h"
 #include "shared/PenReport.h"
 
 #include <cstddef>

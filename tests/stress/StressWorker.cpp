@@ -13,11 +13,11 @@
 #include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
 #include "common/Program.h"
-#include "contexts/ContextRecord.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
 #include "producer/DriverExports.h"
+#include "shared/ContextRecord.h"
 #include "shared/LoopArray.h"
 
 #include <windows.h>
