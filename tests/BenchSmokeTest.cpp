@@ -2,7 +2,7 @@
 // its table. How fast the library is stays the benchmarks' own business;
 // here only that they run to the end.
 #include "support/ChildProcess.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "diag/LogCalls.h"
 #include "diag/PerformanceCounter.h"
 #include "stroke/StrokeStage.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/StrokeFixtures.h"
 
 #include <gtest/gtest.h>

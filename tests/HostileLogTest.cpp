@@ -1,7 +1,7 @@
 // The plain Log writer under lines it cannot hold, texts that look like
 // formats and many threads at once: every call gives one whole line.
 #include "diag/Log.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ContextOwners.h"
 #include "contexts/ApplicationRules.h"
 #include "contexts/CtxManager.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"
 

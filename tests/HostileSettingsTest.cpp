@@ -2,7 +2,7 @@
 // line, duplicate sections, numbers out of every range. Each reader still
 // answers within its bounds, and what is readable stays readable.
 #include "frame/SettingsFile.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "frame/TextUtil.h"
 #include "frame/Wintab.h"
 #include "info/WTInfo.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 
 #include <gtest/gtest.h>
 

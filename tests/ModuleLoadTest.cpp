@@ -1,6 +1,6 @@
 #include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "diag/PerformanceCounter.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Long runs of the driver's puts: what the driver process holds after them is
 // what it held before, so a driver that runs for days does not grow.
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/Helper.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "frame/TextUtil.h"
 #include "stroke/StrokeStage.h"
 #include "support/DecimalCommaLocale.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 

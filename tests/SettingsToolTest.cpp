@@ -4,7 +4,7 @@
 #include "frame/TextUtil.h"
 #include "frame/UniqueHandle.h"
 #include "stroke/CurveDown.h"
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/PngImage.h"
 #include "support/ToolRuns.h"
 

@@ -1,7 +1,7 @@
 // The demo's pipeline end to end: the simulator's sent file, the probe's
 // record and picture, and the summary that joins them; and a stroke.log that
 // the library recorded, replayed by the simulator.
-#include "support/DriverFolder.h"
+#include "common/DriverFolder.h"
 #include "support/PngImage.h"
 #include "support/ToolRuns.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shared/ContextRecord.h"
+#include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
@@ -27,7 +28,7 @@ private:
 
 class CtxManager {
 public:
-    explicit CtxManager(const wchar_t* regionName = L"QXContextManager_WINTAB32");
+    explicit CtxManager(const wchar_t* regionName = contextRegionName);
     ~CtxManager();
     CtxManager(const CtxManager&) = delete;
     CtxManager& operator=(const CtxManager&) = delete;

@@ -1,5 +1,6 @@
 // Verbs that open contexts for windows of this process and report the
 // messages those windows receive.
+#include "common/MessageName.h"
 #include "contexts/ContextApi.h"
 #include "contexts/CtxManager.h"
 #include "diag/Log.h"
@@ -24,12 +25,6 @@ struct OwnedWindow {
     UINT msgBase;  // 0: a window without a context
 };
 
-const char* messageName(UINT offset) {
-    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE",
-                                  "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
-    return offset < 8 ? names[offset] : "OTHER";
-}
-
 // A message nobody asked for: an application message outside the window's
 // own Wintab range, or one that would close or command it.
 bool stray(const MSG& msg, UINT msgBase) {
@@ -53,7 +48,7 @@ void drainMessages(const std::vector<OwnedWindow>& windows) {
                 continue;
             }
             if (msg.message < windows[i].msgBase || msg.message > windows[i].msgBase + 7) continue;
-            say("msg %u %s %lu %lu", static_cast<unsigned>(i), messageName(msg.message - windows[i].msgBase),
+            say("msg %u %s %lu %lu", static_cast<unsigned>(i), wintabMessageName(msg.message - windows[i].msgBase, "OTHER"),
                 static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam));
         }
         if (dispatch) DispatchMessageW(&msg);

@@ -7,7 +7,7 @@
 #include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
-#include "support/DriverFolder.h"  // fileExists
+#include "common/DriverFolder.h"  // fileExists
 
 #include <windows.h>
 
