@@ -189,13 +189,16 @@ void checkTable() {
             violation("record %d: packet size %u for pktData %#x", i, r.packetSize, r.logContext.lcPktData);
         orders.push_back(r.overlapOrder);
     }
-    std::vector<bool> seen(orders.size(), false);
+    // Distinct and inside the table, as the library's own soundness rule has
+    // it; a gap is sound: an open makes its context below all others and
+    // raises it under a later hold of the lock.
+    std::vector<bool> seen(contextTableSize, false);
     for (uint32_t order : orders) {
-        if (order >= orders.size() || seen[order]) {
+        if (order >= static_cast<uint32_t>(contextTableSize) || seen[order]) {
             std::string all;
             for (int i = 0; i < contextTableSize; ++i)
                 all += " " + std::to_string(copy.table[i].handle) + "@" + std::to_string(copy.table[i].overlapOrder);
-            violation("overlap orders are not 0..%u:%s", static_cast<unsigned>(orders.size() - 1), all.c_str());
+            violation("overlap orders are not distinct orders of the table:%s", all.c_str());
             break;
         }
         seen[order] = true;
