@@ -1,7 +1,7 @@
 // The process's view of the shared context table.
 #pragma once
 
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 

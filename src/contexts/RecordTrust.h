@@ -6,7 +6,7 @@
 // and message base, and remembered.
 #pragma once
 
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 
 #include <windows.h>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A stored packet turned into a context's layout and coordinate space.
 #pragma once
 
-#include "contexts/ContextRecord.h"
-#include "delivery/PacketSlot.h"
+#include "shared/ContextRecord.h"
+#include "shared/PacketSlot.h"
 
 #include <array>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "contexts/RecordTrust.h"
 #include "delivery/ActivityTick.h"
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketReader.h"
 #include "diag/ExportBoundary.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
@@ -95,7 +96,7 @@ static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
         loopArray.clear();
         return 0;
     }
-    const uint32_t n = loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, true);
+    const uint32_t n = getPackets(loopArray, record, countOf(cMaxPkts), lpPkts, ReadMode::get);
     if (n > 0) applyIdleRule(handle);
     return static_cast<int>(n);
 }
@@ -111,7 +112,7 @@ static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
         loopArray.clear();
         return 0;
     }
-    return loopArray.getPacket(record, wSerial, lpPkt);
+    return getPacket(loopArray, record, wSerial, lpPkt);
 }
 
 static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
@@ -121,27 +122,28 @@ static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ReadingContext reader;
     ReadingContext* record = nullptr;
     if (!mayRead(hCtx, handle, reader, record)) return 0;
-    return static_cast<int>(loopArray.getPackets(record, countOf(cMaxPkts), lpPkts, false));
+    return static_cast<int>(getPackets(loopArray, record, countOf(cMaxPkts), lpPkts, ReadMode::peek));
+}
+
+// WTDataGet and WTDataPeek, told apart by their name and mode.
+static int dataRead(const char* name, ReadMode mode, HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
+                    LPINT lpNPkts) {
+    logDebug("%s(%x, %x, %x, %d, %x, %x)", name, hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
+    uint32_t handle = 0;
+    ReadingContext reader;
+    ReadingContext* record = nullptr;
+    if (!mayRead(hCtx, handle, reader, record)) return 0;
+    return static_cast<int>(getPacketRange(loopArray, record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, mode));
 }
 
 static int dataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
     PerformanceScope scope("WTDataGet()");
-    logDebug("WTDataGet(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
-    uint32_t handle = 0;
-    ReadingContext reader;
-    ReadingContext* record = nullptr;
-    if (!mayRead(hCtx, handle, reader, record)) return 0;
-    return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, true));
+    return dataRead("WTDataGet", ReadMode::get, hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts);
 }
 
 static int dataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {
     PerformanceScope scope("WTDataPeek()");
-    logDebug("WTDataPeek(%x, %x, %x, %d, %x, %x)", hexOf(hCtx), wBegin, wEnd, cMaxPkts, hexOf(lpPkts), hexOf(lpNPkts));
-    uint32_t handle = 0;
-    ReadingContext reader;
-    ReadingContext* record = nullptr;
-    if (!mayRead(hCtx, handle, reader, record)) return 0;
-    return static_cast<int>(loopArray.getPacketRange(record, wBegin, wEnd, lpPkts, cMaxPkts, lpNPkts, false));
+    return dataRead("WTDataPeek", ReadMode::peek, hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts);
 }
 
 static BOOL queuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {

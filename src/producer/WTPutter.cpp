@@ -1,6 +1,7 @@
 #include "producer/WTPutter.h"
 
 #include "contexts/RecordTrust.h"
+#include "delivery/PacketBuilder.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Globals.h"
 #include "frame/Wintab.h"
@@ -101,10 +102,9 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
             GetClassNameW(foreground, className, 255);
             if (std::wcscmp(className, L"Photoshop") == 0) isPhotoshop = true;
         }
-        RingRegion* ring = loopArray.region();
-        firstSerial = ring ? ring->writeCounter : 0;
+        firstSerial = loopArray.nextSerial();
     }
-    uint32_t serial = loopArray.put(*context, point.report, cursorNumber());
+    uint32_t serial = putPacket(loopArray, *context, point.report, cursorNumber());
     // The stroke's first packet is queued before the messages that announce
     // it: a program that reads one packet on the entering WT_PROXIMITY finds it.
     if (opening) {
@@ -126,7 +126,7 @@ void WTPutter::onTimeout() {
     // that ignore WT_PROXIMITY see the release too.
     lastReport.pressure = 0;
     lastReport.buttons = 0;
-    uint32_t serial = loopArray.put(*context, lastReport, cursorNumber());
+    uint32_t serial = putPacket(loopArray, *context, lastReport, cursorNumber());
     if (serial != 0) {
         PerformanceScope packetScope("WTPutter::sendPacketMessage()");
         post(context, WT_PACKET_OFFSET, serial, context->handle);

@@ -3,7 +3,7 @@
 // packets and posts the Wintab messages.
 #pragma once
 
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 #include "info/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"

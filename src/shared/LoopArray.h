@@ -2,10 +2,9 @@
 // the driver process and read by the applications.
 #pragma once
 
-#include "contexts/ContextRecord.h"
-#include "delivery/PacketSlot.h"
-#include "shared/PenReport.h"
+#include "shared/PacketSlot.h"
 #include "shared/SharedMapping.h"
+#include "shared/WriterFlag.h"
 
 #include <windows.h>
 #include <cstddef>
@@ -28,19 +27,24 @@ static_assert(offsetof(RingRegion, readCounter) == 4, "");
 static_assert(offsetof(RingRegion, slots) == 8, "");
 static_assert(offsetof(RingRegion, ringLock) == 32408, "");
 
-// What copying packets out needs of the reading context: the layout the
-// reader gave and where its cursor messages go (no window: none is posted).
-struct ReadingContext {
-    uint32_t handle;
-    uint32_t pktData;
-    uint32_t packetSize;
-    uint32_t msgBase;
-    HWND window;
-    int32_t lastCursor;  // follows the copied packets
+// The ring as a read sees it under the lock: counters that some sequence of
+// puts and reads can leave, and the slots.
+class RingSlots {
+public:
+    RingSlots(RingRegion& region, uint32_t readCounter, uint32_t writeCounter)
+        : region_(region), readCounter_(readCounter), writeCounter_(writeCounter) {}
 
-    // Read once from a record the caller made itself, never from one of the
-    // shared table, which any process may have written.
-    static ReadingContext of(const ContextRecord& record);
+    uint32_t readCounter() const { return readCounter_; }
+    uint32_t writeCounter() const { return writeCounter_; }
+    uint32_t queued() const { return writeCounter_ - readCounter_ - 1; }
+    const PacketSlot* slots() const { return region_.slots; }
+    // Every packet up to and including `serial` leaves the queue.
+    void removeThrough(uint32_t serial) { region_.readCounter = serial; }
+
+private:
+    RingRegion& region_;
+    uint32_t readCounter_;
+    uint32_t writeCounter_;
 };
 
 class LoopArray {
@@ -54,23 +58,30 @@ public:
     RingRegion* region() const { return region_; }
     LockWord* ringLock() const { return region_ ? &region_->ringLock : nullptr; }
 
-    // Stores one packet for the context and returns its serial (0 when unmapped).
-    uint32_t put(ContextRecord& context, const PenReport& report, uint32_t cursorNumber);
-
-    // The readers. A null context answers the calls that copy nothing (an
-    // empty queue, a null destination, a range off the queue) and gives 0 for
-    // the others, as there is no layout to copy in. The context's cursor goes
-    // back to the record that holds its handle.
-    int getPacket(ReadingContext* context, uint32_t serial, void* destination);
-    uint32_t getPackets(ReadingContext* context, uint32_t maximum, void* destination, bool remove);
-    uint32_t getPacketRange(ReadingContext* context, uint32_t first, uint32_t last, void* destination,
-                            int32_t maximum, int32_t* copied, bool remove);
-    // The same in the layout of a record of the caller's own (ReadingContext::of).
-    int getPacket(ContextRecord* record, uint32_t serial, void* destination);
-    uint32_t getPackets(ContextRecord* record, uint32_t maximum, void* destination, bool remove);
-    uint32_t getPacketRange(ContextRecord* record, uint32_t first, uint32_t last, void* destination,
-                            int32_t maximum, int32_t* copied, bool remove);
+    // Stores a packet made up in private, with the next serial, and returns
+    // that serial (0 when unmapped). The slot is written only under the lock,
+    // together with the counter, so a clear in between cannot leave a
+    // published serial on an older packet.
+    uint32_t store(PacketSlot packet);
+    // The serial the next packet will get as far as a look without the lock
+    // tells (0 when unmapped): another process may store or clear meanwhile.
+    uint32_t nextSerial() const;
     void clear();
+
+    // Runs `read(RingSlots&)` under the lock and returns what it returns; the
+    // ring must be mapped. Nothing may fault inside: the caller's memory is
+    // made writable before (queuedAtAGlance) and is written after.
+    template <class Read>
+    auto readSlots(Read&& read) {
+        FlaggedLockGuard lock(&region_->ringLock, LockRole::reader);
+        uint32_t readCounter = 0, writeCounter = 1;
+        soundCountersLocked(readCounter, writeCounter);
+        RingSlots slots(*region_, readCounter, writeCounter);
+        return read(slots);
+    }
+    // Packets queued as far as a look without the lock tells, at most a full
+    // queue: what a read prepares for before it takes the lock.
+    uint32_t queuedAtAGlance() const;
 
     // Both counters read together under the lock; false when unmapped.
     bool counters(uint32_t& readCounter, uint32_t& writeCounter);
@@ -82,10 +93,6 @@ private:
     // and reads can leave (another process wrote them) are a corrupted ring:
     // it is emptied, and the caller sees an empty queue.
     void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter);
-    // Makes sure the pages that up to `maximum` packets go to can be
-    // written, before the lock; the number of packets that may be copied.
-    uint32_t touchPackets(const ReadingContext& reader, void* destination, uint32_t maximum) const;
-    uint32_t copyPackets(ReadingContext& context, void* destination, uint32_t firstSlot, uint32_t count);
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;

@@ -9,6 +9,7 @@
 #include "contexts/ContextApi.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
+#include "delivery/PacketBuilder.h"
 #include "frame/Globals.h"
 #include "support/ChildProcess.h"
 
@@ -203,7 +204,7 @@ TEST(RecordTrust, ReadsWriteOnlyTheLayoutThisProcessGave) {
             PenReport r{};
             r.x = 1000 + i;
             r.y = 2000 + i;
-            loopArray.put(writer, r, 1);
+            putPacket(loopArray, writer, r, 1);
         }
     };
     auto forgeLayout = [&](uint32_t pktData) {

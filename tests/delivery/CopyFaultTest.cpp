@@ -2,6 +2,7 @@
 // catches the access violation itself goes on living: the fault must not
 // leave a lock of the shared regions taken in its name, or every other
 // process would wait on it for ever.
+#include "delivery/PacketBuilder.h"
 #include "frame/Globals.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
@@ -32,7 +33,7 @@ TEST(CopyFault, AFaultWritingTheCallersBufferLeavesNoLockTaken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " into " + c.kind);
         loopArray.clear();
-        for (uint32_t i = 0; i < 20; ++i) loopArray.put(writer, ringCheckReport(i + 1, i), 1);
+        for (uint32_t i = 0; i < 20; ++i) putPacket(loopArray, writer, ringCheckReport(i + 1, i), 1);
         program->writeLine(std::string("read ") + c.call + " " + c.kind);
         EXPECT_EQ(program->waitFor(c.answer[0] == 'f' ? "faulted" : "returned"), c.answer);
         ASSERT_NE(loopArray.region()->ringLock, program->id()) << "the ring lock is left taken";

@@ -3,6 +3,7 @@
 // them, one record apart, and nothing past the last one is written: whatever
 // the layout, the batch length and where in the ring it wraps.
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketReader.h"
 #include "frame/Globals.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
@@ -60,7 +61,7 @@ TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
             ASSERT_EQ(expected.size(), batch.count * size);
             expected.resize(exact.size(), 0xCD);
             ASSERT_EQ(exact, expected) << "layout " << std::hex << pktData << ", one at a time";
-            ASSERT_EQ(loopArray.getPackets(&reader, batch.count, got.data(), false), batch.count);
+            ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
             EXPECT_EQ(got, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
                                      << batch.firstSerial << ", " << batch.count << " packets";
         }

@@ -3,6 +3,7 @@
 // record (a 64-bit one with its 8-byte handle and padding), and nothing past
 // the last packet is written, wherever the batch starts and ends in the ring.
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketReader.h"
 #include "frame/Globals.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
@@ -50,7 +51,7 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
             ring->readCounter = batch.firstSerial - 1;
             ring->writeCounter = batch.firstSerial + batch.count;
             std::vector<unsigned char> got(batch.count * size + 32, 0xCD);
-            ASSERT_EQ(loopArray.getPackets(&reader, batch.count, got.data(), false), batch.count);
+            ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
             const std::vector<unsigned char> packets(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size()));
             ASSERT_EQ(packets, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
                                          << batch.firstSerial;
@@ -91,7 +92,7 @@ TEST(PacketBatchEveryLayout, CursorChangesInsideABatchArePostedInOrder) {
             ring->readCounter = 439;
             ring->writeCounter = 460;
             std::vector<unsigned char> buffer(20 * nativePacketSizeOf(pktData));
-            ASSERT_EQ(loopArray.getPackets(&reader, 20, buffer.data(), true), 20u);
+            ASSERT_EQ(getPackets(loopArray, &reader, 20, buffer.data(), ReadMode::get), 20u);
             std::vector<WPARAM> posted;
             MSG msg;
             while (PeekMessageW(&msg, window, WT_DEFBASE + WT_CSRCHANGE_OFFSET, WT_DEFBASE + WT_CSRCHANGE_OFFSET, PM_REMOVE)) {

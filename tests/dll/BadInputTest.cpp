@@ -5,6 +5,7 @@
 // regions as they were, apart from what the row itself is meant to change.
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextOwners.h"
+#include "delivery/PacketBuilder.h"
 #include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
@@ -136,7 +137,7 @@ TEST(BadInput, EveryExportAnswersAsDocumentedAndLeavesTheSharedStateAlone) {
         report.x = 100 + i;
         report.y = 200 + i;
         report.pressure = 300 + i;
-        loopArray.put(*record, report, 1);
+        putPacket(loopArray, *record, report, 1);
     }
     std::vector<unsigned char> packets(450 * 72, 0);
     ASSERT_EQ(WTPacketsPeek(own, 1, packets.data()), 1);  // the cursor is known from here on

@@ -1,4 +1,5 @@
 // Verbs that put packets into the shared ring from a second process.
+#include "delivery/PacketBuilder.h"
 #include "frame/Globals.h"
 #include "helper/Verbs.h"
 #include "support/RingCheck.h"
@@ -40,7 +41,7 @@ int ringStress(const Args& args) {
         // One writer: without a clear, the next serial is the counter's value.
         uint32_t expected = loopArray.region()->writeCounter;
         PenReport report = ringCheckReport(expected, static_cast<uint32_t>(++count));
-        if (loopArray.put(*context, report, 1) != expected) ++differed;
+        if (putPacket(loopArray, *context, report, 1) != expected) ++differed;
     }
     say("done %lu %lu", count, differed);
     return 0;
@@ -61,7 +62,7 @@ int ringWriter(const Args& args) {
             uint32_t first = 0, last = 0;
             for (unsigned long i = 0; i < n; ++i) {
                 uint32_t expected = loopArray.region()->writeCounter;
-                last = loopArray.put(*context, ringCheckReport(expected, ++k), static_cast<uint32_t>(cursor));
+                last = putPacket(loopArray, *context, ringCheckReport(expected, ++k), static_cast<uint32_t>(cursor));
                 if (i == 0) first = last;
             }
             say("put %u %u", first, last);

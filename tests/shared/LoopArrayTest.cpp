@@ -1,4 +1,6 @@
 #include "delivery/PacketConversion.h"
+#include "delivery/PacketBuilder.h"
+#include "delivery/PacketReader.h"
 #include "frame/Globals.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
@@ -46,7 +48,7 @@ protected:
         uint32_t serial = 0;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t expected = loopArray.region()->writeCounter;
-            serial = loopArray.put(writer_, ringCheckReport(expected, ++sequence_), cursor);
+            serial = putPacket(loopArray, writer_, ringCheckReport(expected, ++sequence_), cursor);
         }
         return serial;
     }
@@ -56,7 +58,7 @@ protected:
         loopArray.clear();
         putChecks(last);
         if (first > 1) {
-            ASSERT_EQ(loopArray.getPacket(reader_, first - 1, scratch_), 1);
+            ASSERT_EQ(getPacket(loopArray, reader_, first - 1, scratch_), 1);
         }
     }
 
@@ -100,7 +102,7 @@ std::vector<uint32_t> range(uint32_t first, uint32_t last) {
 TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     EXPECT_EQ(counters(), std::make_pair(0u, 1u));
     for (const PacketSlot& slot : loopArray.region()->slots) ASSERT_EQ(slot.pkChanged, 0x15F4u);
-    EXPECT_EQ(loopArray.getPackets(reader_, 10, scratch_, true), 0u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 10, scratch_, ReadMode::get), 0u);
 
     // Fields the driver gives no value for are 0, whatever the slot held
     // (another process may have written anything there).
@@ -119,7 +121,7 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
     writer_.logContext.lcOutExtX = 1920;
     writer_.logContext.lcOutExtY = 1080;
     DWORD before = GetTickCount();
-    EXPECT_EQ(loopArray.put(writer_, report, 6), 1u);
+    EXPECT_EQ(putPacket(loopArray, writer_, report, 6), 1u);
     DWORD after = GetTickCount();
 
     EXPECT_EQ(counters(), std::make_pair(0u, 2u));
@@ -146,9 +148,9 @@ TEST_F(Ring, NewRegionIsEmptyAndTheFirstPacketGoesToSlotOne) {
 
 TEST_F(Ring, CursorIsTheDriversOnlyForAContextThatAskedForRealCursors) {
     writer_.realCursor = 0;
-    loopArray.put(writer_, PenReport{}, 6);
+    putPacket(loopArray, writer_, PenReport{}, 6);
     writer_.realCursor = 1;
-    loopArray.put(writer_, PenReport{}, 6);
+    putPacket(loopArray, writer_, PenReport{}, 6);
     EXPECT_EQ(loopArray.region()->slots[1].pkCursor, 1u);
     EXPECT_EQ(loopArray.region()->slots[2].pkCursor, 6u);
 }
@@ -156,15 +158,15 @@ TEST_F(Ring, CursorIsTheDriversOnlyForAContextThatAskedForRealCursors) {
 TEST_F(Ring, AtMost448PacketsAreQueuedAndTheOldestIsDropped) {
     putChecks(448);
     EXPECT_EQ(counters(), std::make_pair(0u, 449u));
-    EXPECT_EQ(loopArray.getPackets(reader_, 1000, nullptr, false), 448u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 1000, nullptr, ReadMode::peek), 448u);
     putChecks(1);
     EXPECT_EQ(counters(), std::make_pair(1u, 450u));
-    EXPECT_EQ(loopArray.getPackets(reader_, 1000, scratch_, false), 448u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 1000, scratch_, ReadMode::peek), 448u);
     EXPECT_EQ(serialsIn({scratch_, scratch_ + 448}, 448), range(2, 449));
     putChecks(100);
     EXPECT_EQ(counters(), std::make_pair(101u, 550u));
     // Serials 102..549 run through the end of the slots and round again.
-    ASSERT_EQ(loopArray.getPackets(reader_, 1000, scratch_, true), 448u);
+    ASSERT_EQ(getPackets(loopArray, reader_, 1000, scratch_, ReadMode::get), 448u);
     std::vector<FullPacket> copied(scratch_, scratch_ + 448);
     EXPECT_EQ(serialsIn(copied, 448), range(102, 549));
     for (const FullPacket& p : copied) ASSERT_EQ(ringCheckFault(p), "") << p.pkSerialNumber;
@@ -190,7 +192,7 @@ TEST_F(Ring, GetPacketTakesOneSerialAndEveryOlderOne) {
         SCOPED_TRACE(c.what);
         queueSerials(5, 9);
         FullPacket out{};
-        EXPECT_EQ(loopArray.getPacket(reader_, c.serial, &out), c.result);
+        EXPECT_EQ(getPacket(loopArray, reader_, c.serial, &out), c.result);
         EXPECT_EQ(counters(), std::make_pair(c.readCounterAfter, 10u));
         if (c.result) {
             EXPECT_EQ(out.pkSerialNumber, c.serial);
@@ -199,22 +201,22 @@ TEST_F(Ring, GetPacketTakesOneSerialAndEveryOlderOne) {
         }
     }
     loopArray.clear();
-    EXPECT_EQ(loopArray.getPacket(reader_, 1, scratch_), 0);
+    EXPECT_EQ(getPacket(loopArray, reader_, 1, scratch_), 0);
 }
 
 TEST_F(Ring, GetPacketsPeeksOrTakesTheOldest) {
     queueSerials(5, 9);
-    EXPECT_EQ(loopArray.getPackets(reader_, 0, nullptr, true), 5u) << "a null buffer counts";
-    EXPECT_EQ(loopArray.getPackets(reader_, 2, scratch_, false), 2u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 0, nullptr, ReadMode::get), 5u) << "a null buffer counts";
+    EXPECT_EQ(getPackets(loopArray, reader_, 2, scratch_, ReadMode::peek), 2u);
     EXPECT_EQ(serialsIn({scratch_, scratch_ + 2}, 2), range(5, 6));
-    EXPECT_EQ(loopArray.getPackets(reader_, 0, scratch_, true), 0u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 0, scratch_, ReadMode::get), 0u);
     EXPECT_EQ(counters(), std::make_pair(4u, 10u));
-    EXPECT_EQ(loopArray.getPackets(reader_, 3, scratch_, true), 3u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 3, scratch_, ReadMode::get), 3u);
     EXPECT_EQ(serialsIn({scratch_, scratch_ + 3}, 3), range(5, 7));
-    EXPECT_EQ(loopArray.getPackets(reader_, 0xFFFFFFFFu, scratch_, true), 2u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 0xFFFFFFFFu, scratch_, ReadMode::get), 2u);
     EXPECT_EQ(serialsIn({scratch_, scratch_ + 2}, 2), range(8, 9));
-    EXPECT_EQ(loopArray.getPackets(reader_, 10, scratch_, true), 0u);
-    EXPECT_EQ(loopArray.getPackets(reader_, 10, nullptr, true), 0u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 10, scratch_, ReadMode::get), 0u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 10, nullptr, ReadMode::get), 0u);
 }
 
 TEST_F(Ring, PacketsLandInTheReadersLayoutOnePacketSizeApart) {
@@ -222,7 +224,7 @@ TEST_F(Ring, PacketsLandInTheReadersLayoutOnePacketSizeApart) {
     queueSerials(1, 3);
     uint32_t words[8];
     std::fill(std::begin(words), std::end(words), 0xEEEEEEEEu);
-    EXPECT_EQ(loopArray.getPackets(&narrow, 3, words, false), 3u);
+    EXPECT_EQ(getPackets(loopArray, &narrow, 3, words, ReadMode::peek), 3u);
     const uint32_t expected[8] = {1, 1, 2, 2, 3, 3, 0xEEEEEEEEu, 0xEEEEEEEEu};
     EXPECT_TRUE(std::equal(std::begin(words), std::end(words), expected));
 }
@@ -232,30 +234,30 @@ TEST_F(Ring, GetPacketRangeCopiesTheOverlapAndRemovesNoNewerPacket) {
         const char* what;
         uint32_t first, last;
         int32_t maximum;
-        bool remove;
+        ReadMode mode;
         uint32_t result;
         std::vector<uint32_t> copied;  // serials; an untouched count when `written` is false
         bool written;
         uint32_t readCounterAfter;
     } cases[] = {
-        {"front of the queue", 3, 7, 10, true, 3, {5, 6, 7}, true, 7},
-        {"back of the queue, peeked", 8, 20, 1, false, 2, {8}, true, 4},
-        {"exactly the queue", 5, 9, 5, false, 5, {5, 6, 7, 8, 9}, true, 4},
-        {"one packet", 6, 6, 10, false, 1, {6}, true, 4},
-        {"later start, removed", 7, 8, 10, true, 2, {7, 8}, true, 8},
-        {"later start, cut by the maximum", 6, 9, 2, true, 4, {6, 7}, true, 7},
-        {"maximum 0", 5, 9, 0, true, 5, {}, true, 4},
-        {"negative maximum", 5, 9, -1, true, 5, {}, true, 4},
-        {"wholly newer", 10, 20, 10, true, 5, {}, false, 4},
-        {"wholly older", 1, 4, 10, true, 5, {}, false, 4},
-        {"reversed", 8, 6, 10, true, 5, {}, false, 4},
+        {"front of the queue", 3, 7, 10, ReadMode::get, 3, {5, 6, 7}, true, 7},
+        {"back of the queue, peeked", 8, 20, 1, ReadMode::peek, 2, {8}, true, 4},
+        {"exactly the queue", 5, 9, 5, ReadMode::peek, 5, {5, 6, 7, 8, 9}, true, 4},
+        {"one packet", 6, 6, 10, ReadMode::peek, 1, {6}, true, 4},
+        {"later start, removed", 7, 8, 10, ReadMode::get, 2, {7, 8}, true, 8},
+        {"later start, cut by the maximum", 6, 9, 2, ReadMode::get, 4, {6, 7}, true, 7},
+        {"maximum 0", 5, 9, 0, ReadMode::get, 5, {}, true, 4},
+        {"negative maximum", 5, 9, -1, ReadMode::get, 5, {}, true, 4},
+        {"wholly newer", 10, 20, 10, ReadMode::get, 5, {}, false, 4},
+        {"wholly older", 1, 4, 10, ReadMode::get, 5, {}, false, 4},
+        {"reversed", 8, 6, 10, ReadMode::get, 5, {}, false, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         queueSerials(5, 9);
         int32_t copied = -7;
         std::fill(std::begin(scratch_), std::end(scratch_), FullPacket{});
-        EXPECT_EQ(loopArray.getPacketRange(reader_, c.first, c.last, scratch_, c.maximum, &copied, c.remove), c.result);
+        EXPECT_EQ(getPacketRange(loopArray, reader_, c.first, c.last, scratch_, c.maximum, &copied, c.mode), c.result);
         if (c.written) {
             EXPECT_EQ(copied, static_cast<int32_t>(c.copied.size()));
             EXPECT_EQ(serialsIn({scratch_, scratch_ + c.copied.size()}, c.copied.size()), c.copied);
@@ -267,11 +269,11 @@ TEST_F(Ring, GetPacketRangeCopiesTheOverlapAndRemovesNoNewerPacket) {
     }
     queueSerials(5, 9);
     int32_t copied = -7;
-    EXPECT_EQ(loopArray.getPacketRange(reader_, 5, 9, nullptr, 10, &copied, true), 5u) << "null buffer";
+    EXPECT_EQ(getPacketRange(loopArray, reader_, 5, 9, nullptr, 10, &copied, ReadMode::get), 5u) << "null buffer";
     EXPECT_EQ(copied, -7);
-    EXPECT_EQ(loopArray.getPacketRange(reader_, 5, 6, scratch_, 10, nullptr, false), 2u) << "no place for the count";
+    EXPECT_EQ(getPacketRange(loopArray, reader_, 5, 6, scratch_, 10, nullptr, ReadMode::peek), 2u) << "no place for the count";
     loopArray.clear();
-    EXPECT_EQ(loopArray.getPacketRange(reader_, 0, 100, scratch_, 10, &copied, true), 0u) << "empty";
+    EXPECT_EQ(getPacketRange(loopArray, reader_, 0, 100, scratch_, 10, &copied, ReadMode::get), 0u) << "empty";
     EXPECT_EQ(copied, -7);
 }
 
@@ -279,10 +281,10 @@ TEST_F(Ring, ClearRestartsTheSerialsAndForgetsOlderOnes) {
     putChecks(300);
     loopArray.clear();
     EXPECT_EQ(counters(), std::make_pair(0u, 1u));
-    EXPECT_EQ(loopArray.getPacket(reader_, 5, scratch_), 0) << "a serial from before";
+    EXPECT_EQ(getPacket(loopArray, reader_, 5, scratch_), 0) << "a serial from before";
     EXPECT_EQ(putChecks(2), 2u);
     FullPacket out[3] = {};
-    EXPECT_EQ(loopArray.getPackets(reader_, 3, out, true), 2u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 3, out, ReadMode::get), 2u);
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i].pkSerialNumber, i + 1);
         EXPECT_EQ(out[i].pkY, static_cast<int32_t>(301 + i)) << "the new packet, not the slot's old one";
@@ -302,7 +304,7 @@ TEST_F(Ring, TiltTurnsIntoAzimuthAndAltitude) {
         PenReport report{};
         report.tiltX = c.tx;
         report.tiltY = c.ty;
-        uint32_t serial = loopArray.put(writer_, report, 1);
+        uint32_t serial = putPacket(loopArray, writer_, report, 1);
         const PacketSlot& slot = loopArray.region()->slots[serial % ringSlotCount];
         EXPECT_EQ(slot.orAzimuth, c.azimuth);
         EXPECT_EQ(slot.orAltitude, c.altitude);
@@ -314,14 +316,14 @@ TEST_F(Ring, CursorChangesArePostedAndRemembered) {
     putChecks(1, 2);
     putChecks(1, 2);
     ASSERT_EQ(reader_->lastCursor, -1);
-    EXPECT_EQ(loopArray.getPackets(reader_, 2, scratch_, false), 2u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 2, scratch_, ReadMode::peek), 2u);
     EXPECT_EQ(csrChanges(), std::vector<uint32_t>{1}) << "the first packet always";
     EXPECT_EQ(reader_->lastCursor, 1);
-    EXPECT_EQ(loopArray.getPackets(reader_, 10, scratch_, true), 4u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 10, scratch_, ReadMode::get), 4u);
     EXPECT_EQ(csrChanges(), std::vector<uint32_t>{3});
     EXPECT_EQ(reader_->lastCursor, 2);
     putChecks(1, 1);
-    EXPECT_EQ(loopArray.getPacket(reader_, 5, scratch_), 1);
+    EXPECT_EQ(getPacket(loopArray, reader_, 5, scratch_), 1);
     EXPECT_EQ(csrChanges(), std::vector<uint32_t>{5});
     EXPECT_EQ(reader_->lastCursor, 1);
 }
@@ -332,10 +334,10 @@ TEST_F(Ring, CursorIsNotWrittenThroughARecordThatNoLongerHoldsTheHandle) {
     ContextRecord closed = *reader_;
     closed.handle = 999;  // no record holds it
     putChecks(1, 4);
-    EXPECT_EQ(loopArray.getPackets(&closed, 1, scratch_, false), 1u);
+    EXPECT_EQ(getPackets(loopArray, &closed, 1, scratch_, ReadMode::peek), 1u);
     EXPECT_EQ(closed.lastCursor, -1);
     EXPECT_EQ(reader_->lastCursor, -1);
-    EXPECT_EQ(loopArray.getPackets(reader_, 1, scratch_, false), 1u);
+    EXPECT_EQ(getPackets(loopArray, reader_, 1, scratch_, ReadMode::peek), 1u);
     EXPECT_EQ(reader_->lastCursor, 4);
 }
 
@@ -343,11 +345,11 @@ TEST_F(Ring, NoContextCopiesNothingButStillCounts) {
     queueSerials(5, 9);
     int32_t copied = -7;
     ReadingContext* none = nullptr;
-    EXPECT_EQ(loopArray.getPacket(none, 6, scratch_), 0);
-    EXPECT_EQ(loopArray.getPackets(none, 10, scratch_, true), 0u);
-    EXPECT_EQ(loopArray.getPackets(none, 10, nullptr, true), 5u);
-    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, scratch_, 10, &copied, true), 0u);
-    EXPECT_EQ(loopArray.getPacketRange(none, 5, 9, nullptr, 10, &copied, true), 5u);
+    EXPECT_EQ(getPacket(loopArray, none, 6, scratch_), 0);
+    EXPECT_EQ(getPackets(loopArray, none, 10, scratch_, ReadMode::get), 0u);
+    EXPECT_EQ(getPackets(loopArray, none, 10, nullptr, ReadMode::get), 5u);
+    EXPECT_EQ(getPacketRange(loopArray, none, 5, 9, scratch_, 10, &copied, ReadMode::get), 0u);
+    EXPECT_EQ(getPacketRange(loopArray, none, 5, 9, nullptr, 10, &copied, ReadMode::get), 5u);
     EXPECT_EQ(copied, -7);
     EXPECT_EQ(counters(), std::make_pair(4u, 10u));
     EXPECT_EQ(scratch_[0].pkSerialNumber, 4u) << "the buffer keeps what the set-up copied";
@@ -358,7 +360,7 @@ TEST_F(Ring, PutIsTimed) {
     putChecks(3);
     bool found = false;
     for (const PerformanceRecord& r : performanceCounter.snapshot())
-        if (std::string(r.name) == "LoopArray::put()") found = r.times == 3;
+        if (std::string(r.name) == "putPacket()") found = r.times == 3;
     performanceCounter.on = false;
     performanceCounter.detach();
     EXPECT_TRUE(found);
@@ -406,23 +408,23 @@ uint64_t readWhilePutting(ChildProcess& writer, TestRegion& stop, ContextRecord*
         bool ok = true;
         switch (round % 6) {
         case 0:
-            n = loopArray.getPackets(reader, 20, buffer, true);
+            n = getPackets(loopArray, reader, 20, buffer, ReadMode::get);
             ok = verify(buffer, n, 0, true);
             break;
         case 1:
-            n = loopArray.getPackets(reader, ringSlotCount, buffer, false);
+            n = getPackets(loopArray, reader, ringSlotCount, buffer, ReadMode::peek);
             ok = verify(buffer, n, 0, false);
             break;
         case 2:
-            if (w - r > 3 && loopArray.getPacket(reader, r + 3, buffer) == 1) ok = verify(buffer, 1, r + 3, true);
+            if (w - r > 3 && getPacket(loopArray, reader, r + 3, buffer) == 1) ok = verify(buffer, 1, r + 3, true);
             break;
         case 3:
-            if (loopArray.getPacketRange(reader, r + 2, r + 40, buffer, 30, &copied, false) && copied > 0)
+            if (getPacketRange(loopArray, reader, r + 2, r + 40, buffer, 30, &copied, ReadMode::peek) && copied > 0)
                 ok = verify(buffer, copied, 0, false);
             break;
         case 4:
             copied = 0;
-            if (loopArray.getPacketRange(reader, r + 1, r + 25, buffer, 25, &copied, true) && copied > 0)
+            if (getPacketRange(loopArray, reader, r + 1, r + 25, buffer, 25, &copied, ReadMode::get) && copied > 0)
                 ok = verify(buffer, copied, 0, true);
             break;
         case 5:

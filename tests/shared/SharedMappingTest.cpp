@@ -1,3 +1,4 @@
+#include "delivery/PacketReader.h"
 #include "frame/Globals.h"
 #include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
@@ -100,7 +101,7 @@ TEST(SharedMapping, UnmappableRegionsReportFailureEverywhere) {
         EXPECT_FALSE(ring.counters(r, w));
         EXPECT_EQ(ring.queued(), 0u);
         unsigned char out[80];
-        EXPECT_EQ(ring.getPackets(static_cast<ReadingContext*>(nullptr), 10, out, true), 0u);
+        EXPECT_EQ(getPackets(ring, static_cast<ReadingContext*>(nullptr), 10, out, ReadMode::get), 0u);
     }
 }
 

@@ -3,6 +3,7 @@
 // processes at once, ends with no hang, torn packet or broken invariant.
 #include "contexts/AnsiContext.h"
 #include "contexts/ContextApi.h"
+#include "delivery/PacketBuilder.h"
 #include "frame/Globals.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"
@@ -93,11 +94,11 @@ TEST(StressRecovery, NoPacketForARecordClosedMeanwhile) {
     ASSERT_NE(record, nullptr);
     PenReport report{};
     report.pressure = 5;
-    EXPECT_EQ(loopArray.put(*record, report, 1), 1u);
+    EXPECT_EQ(putPacket(loopArray, *record, report, 1), 1u);
     ASSERT_TRUE(WTClose(a));
     uint32_t readCounter = 0, writeCounter = 0;
     loopArray.counters(readCounter, writeCounter);
-    EXPECT_EQ(loopArray.put(*record, report, 1), 0u);
+    EXPECT_EQ(putPacket(loopArray, *record, report, 1), 0u);
     uint32_t readAfter = 0, writeAfter = 0;
     loopArray.counters(readAfter, writeAfter);
     EXPECT_EQ(readAfter, readCounter);

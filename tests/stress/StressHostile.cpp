@@ -11,7 +11,7 @@
 
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 #include "shared/LoopArray.h"
 
 #include <windows.h>

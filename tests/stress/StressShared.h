@@ -3,7 +3,7 @@
 // check that a packet read back still carries one report whole.
 #pragma once
 
-#include "delivery/PacketSlot.h"
+#include "shared/PacketSlot.h"
 #include "frame/Wintab.h"
 #include "shared/PenReport.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 #include "frame/Wintab.h"
 #include "info/TabletInfo.h"
 #include "shared/LoopArray.h"

@@ -4,7 +4,7 @@
 // misplaced packet from a sound one.
 #pragma once
 
-#include "delivery/PacketSlot.h"
+#include "shared/PacketSlot.h"
 #include "support/FullPacket.h"
 #include "shared/PenReport.h"
 

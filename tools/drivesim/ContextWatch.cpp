@@ -1,6 +1,6 @@
 #include "drivesim/ContextWatch.h"
 
-#include "contexts/ContextRecord.h"
+#include "shared/ContextRecord.h"
 
 #include <cstring>
 

@@ -1,0 +1,307 @@
+#include "delivery/PacketReader.h"
+
+#include "delivery/PacketConversion.h"
+#include "frame/Globals.h"
+#include "frame/SeqCount.h"
+#include "frame/Wintab.h"
+
+#include <algorithm>
+#include <cstring>
+
+using WT::readOnce;
+
+ReadingContext ReadingContext::of(const ContextRecord& record) {
+    ReadingContext reader;
+    reader.handle = readOnce(record.handle);
+    reader.pktData = readOnce(record.logContext.lcPktData);
+    // The stride is this process's own record size: the stored packetSize may
+    // have been written by a process of the other width.
+    reader.packetSize = nativePacketSizeOf(reader.pktData);
+    reader.msgBase = readOnce(record.logContext.lcMsgBase);
+    const int32_t window = static_cast<int32_t>(readOnce(record.ownerWindow));
+    reader.window = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
+    reader.lastCursor = readOnce(record.lastCursor);
+    return reader;
+}
+
+namespace {
+
+// The reading context's cursor goes back to its record only if the record
+// still holds the handle and nobody moved the cursor on meanwhile. The table
+// lock cannot be taken under the ring lock, so this runs after it.
+void storeLastCursor(const ReadingContext& reader, int32_t before) {
+    if (reader.lastCursor == before) return;
+    ctxManager.changeContext(reader.handle, [&](ContextRecord& record) {
+        if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
+    });
+}
+
+// A packet whose cursor differs from the last one the context saw announces
+// the change.
+inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
+    const int32_t cursor = static_cast<int32_t>(slot.pkCursor);
+    if (cursor == context.lastCursor) return;
+    context.lastCursor = cursor;
+    // A null window would post to this thread's own queue.
+    if (context.window)
+        PostMessageW(context.window, context.msgBase + WT_CSRCHANGE_OFFSET, slot.pkSerialNumber,
+                 static_cast<LPARAM>(context.handle));
+}
+
+// The same for a run of adjacent slots, one word read per packet.
+void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t count) {
+    const int32_t last = context.lastCursor;
+    for (uint32_t i = 0; i < count; ++i)
+        if (static_cast<int32_t>(slots[i].pkCursor) != last) {
+            for (; i < count; ++i) followCursor(context, slots[i]);
+            return;
+        }
+}
+
+// The layouts that painting programs usually ask for: the fields of a
+// typical painting program, and those of the Qt, GTK and other clients we
+// know of, and every field. They are copied with their offsets as constants;
+// in a 64-bit process those with the handle write it 8 bytes wide.
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) X(0x3FE4) X(0x15E4) X(0x05C0)
+
+const PacketLayout* fixedLayout(uint32_t pktData) {
+    switch (pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: return &PacketLayout::fixed<bits>;
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+    case 0x3FFF: return &PacketLayout::fixed<0x3FFF>;
+    default: return nullptr;
+    }
+}
+
+// Packets out of adjacent slots in the layout's pieces: a fixed layout with
+// constant offsets, any other with one instance per piece count, so that the
+// pieces of a packet are copied without a loop. The result is 0 when every
+// packet has the cursor `cursor`.
+template <bool Wide>
+uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
+                      uint32_t cursor) {
+    switch (layout.pieceCount()) {
+    case 0: return Wide ? PacketLayout::copyPieces<0, Wide>(layout, destination, slots, count, cursor) : 0;
+    case 1: return PacketLayout::copyPieces<1, Wide>(layout, destination, slots, count, cursor);
+    case 2: return PacketLayout::copyPieces<2, Wide>(layout, destination, slots, count, cursor);
+    case 3: return PacketLayout::copyPieces<3, Wide>(layout, destination, slots, count, cursor);
+    case 4: return PacketLayout::copyPieces<4, Wide>(layout, destination, slots, count, cursor);
+    case 5: return PacketLayout::copyPieces<5, Wide>(layout, destination, slots, count, cursor);
+    case 6: return PacketLayout::copyPieces<6, Wide>(layout, destination, slots, count, cursor);
+    case 7: return PacketLayout::copyPieces<7, Wide>(layout, destination, slots, count, cursor);
+    case 8: return PacketLayout::copyPieces<8, Wide>(layout, destination, slots, count, cursor);
+    default: return 0;
+    }
+}
+
+uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
+                      const PacketSlot* slots, uint32_t count, uint32_t cursor) {
+    switch (pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+#if defined(_WIN64)
+    case 0x3FFF: return PacketLayout::copyFixed<0x3FFF>(destination, slots, count, cursor);
+#endif
+    default: break;
+    }
+    return layout.wideHandle() ? copyInPieces<true>(layout, destination, slots, count, cursor)
+                               : copyInPieces<false>(layout, destination, slots, count, cursor);
+}
+
+static_assert(PacketLayout::maxPieces == 8, "copyInPieces has a case for every piece count");
+
+// While the log is off no packet needs its log line, and the packets are
+// copied a stretch of adjacent slots at a time: up to the end of the ring,
+// then from its start.
+void copyStretches(ReadingContext& context, const PacketLayout& layout, unsigned char* out, const PacketSlot* slots,
+                   uint32_t s, uint32_t count) {
+    const uint32_t stride = context.packetSize;
+    // The packets whose pieces would write past the caller's buffer are
+    // copied exactly, and so is the ring's last slot if a piece would read
+    // past it; a single packet is copied exactly too.
+    const uint32_t inPiecesBefore = count > 1 ? count - std::min(count, layout.exactTail()) : 0;
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t stretch = std::min(count - done, ringSlotCount - s);
+        const PacketSlot* first = slots + s;
+        unsigned char* to = out + static_cast<size_t>(done) * stride;
+        if (layout.whole()) {
+            std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
+            followCursors(context, first, stretch);
+        } else {
+            uint32_t inPieces = done < inPiecesBefore ? std::min(stretch, inPiecesBefore - done) : 0;
+            if (layout.overread() && s + inPieces == ringSlotCount) --inPieces;
+            const uint32_t differs =
+                inPieces ? copyInPieces(layout, context.pktData, to, first, inPieces,
+                                        static_cast<uint32_t>(context.lastCursor))
+                         : 0;
+            for (uint32_t i = inPieces; i < stretch; ++i) layout.copy(to + static_cast<size_t>(i) * stride, first[i]);
+            // While the cursor stays, only the packets copied exactly are left to look at.
+            if (differs)
+                followCursors(context, first, stretch);
+            else
+                followCursors(context, first + inPieces, stretch - inPieces);
+        }
+        done += stretch;
+        s = 0;
+    }
+}
+
+// Copies `count` packets from the slot of serial `first` on, under the ring
+// lock, following the cursor; the number copied.
+uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t first,
+                     uint32_t count) {
+    auto* out = static_cast<unsigned char*>(destination);
+    // The layout is worked out once for the run, not field by field per
+    // packet, and not at all for a fixed one.
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    const PacketLayout built(fixed ? 0 : context.pktData);
+    const PacketLayout& layout = fixed ? *fixed : built;
+    const uint32_t stride = context.packetSize;
+    uint32_t s = first % ringSlotCount;
+    // The log switch is set once at attach.
+    if (!logOn && out && stride == layout.size() && stride != 0) {
+        copyStretches(context, layout, out, slots, s, count);
+        return count;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const PacketSlot& slot = slots[s];
+        copyWTPACKET(layout, out ? out + static_cast<size_t>(i) * stride : nullptr, slot);
+        followCursor(context, slot);
+        s = s + 1 == ringSlotCount ? 0 : s + 1;
+    }
+    return count;
+}
+
+// Writes a byte of each page of the caller's buffer that packets will go to,
+// with the value it holds, before the ring lock is taken: a bad buffer faults
+// here, where this process holds no lock, rather than in the copy under it (a
+// program may catch the fault and go on, and the lock would stay taken). The
+// packets overwrite those bytes anyway.
+void touchForWriting(void* destination, size_t bytes) {
+    if (!destination || bytes == 0) return;
+    constexpr uintptr_t page = 4096;
+    const auto first = reinterpret_cast<uintptr_t>(destination);
+    const uintptr_t last = first + bytes - 1;
+    for (uintptr_t at = first; at <= last && at >= first; at = (at & ~(page - 1)) + page) {
+        auto* byte = reinterpret_cast<volatile unsigned char*>(at);
+        *byte = *byte;
+    }
+}
+
+// Makes sure the pages that up to `maximum` packets go to can be written;
+// the number of packets that may be copied: as many as are queued now, at
+// most, since a buffer need hold no more than the call copies. Packets that
+// arrive meanwhile wait for the next call.
+uint32_t touchPackets(const LoopArray& ring, const ReadingContext& reader, void* destination, uint32_t maximum) {
+    const uint32_t n = std::min(maximum, ring.queuedAtAGlance());
+    touchForWriting(destination, static_cast<size_t>(n) * reader.packetSize);
+    return n;
+}
+
+} // namespace
+
+int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination) {
+    if (!ring.mapped() || !context) return 0;
+    ReadingContext& reader = *context;
+    const int32_t before = reader.lastCursor;
+    touchForWriting(destination, reader.packetSize);
+    const int got = ring.readSlots([&](RingSlots& ringSlots) {
+        if (ringSlots.queued() == 0) return 0;
+        if (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter()) return 0;
+        copyPackets(reader, destination, ringSlots.slots(), serial, 1);
+        ringSlots.removeThrough(serial);
+        return 1;
+    });
+    storeLastCursor(reader, before);
+    return got;
+}
+
+uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode) {
+    if (!ring.mapped()) return 0;
+    ReadingContext none{};
+    ReadingContext& reader = context ? *context : none;
+    const int32_t before = reader.lastCursor;
+    const uint32_t touched = context && destination ? touchPackets(ring, reader, destination, maximum) : 0;
+    const uint32_t n = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
+        const uint32_t queued = ringSlots.queued();
+        if (queued == 0) return 0;
+        if (!destination) return queued;
+        if (!context) return 0;
+        const uint32_t count = std::min({maximum, queued, touched});
+        copyPackets(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1, count);
+        if (mode == ReadMode::get) ringSlots.removeThrough(ringSlots.readCounter() + count);
+        return count;
+    });
+    storeLastCursor(reader, before);
+    return n;
+}
+
+// The result is the number of the range's packets that are queued, not the
+// number copied: that goes to `copied`, and only when the range holds any. A
+// range off the queue, a null destination or an empty queue give the number
+// of packets queued and leave `copied` as it was; so does a null context,
+// which gives 0 for a range it would have copied.
+uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first, uint32_t last, void* destination,
+                        int32_t maximum, int32_t* copied, ReadMode mode) {
+    if (!ring.mapped()) return 0;
+    ReadingContext none{};
+    ReadingContext& reader = context ? *context : none;
+    const int32_t before = reader.lastCursor;
+    const uint32_t touched = context && destination && maximum > 0
+                                 ? touchPackets(ring, reader, destination, static_cast<uint32_t>(maximum))
+                                 : 0;
+    bool inRange = false;
+    uint32_t done = 0;
+    const uint32_t total = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
+        const uint32_t queued = ringSlots.queued();
+        if (queued == 0 || first >= ringSlots.writeCounter() || last <= ringSlots.readCounter() || first > last ||
+            !destination)
+            return queued;
+        if (!context) return 0;
+        inRange = true;
+        const uint32_t lo = std::max(first, ringSlots.readCounter() + 1);
+        const uint32_t hi = std::min(last, ringSlots.writeCounter() - 1);
+        const uint32_t n = maximum <= 0 ? 0 : std::min({static_cast<uint32_t>(maximum), hi - lo + 1, touched});
+        done = copyPackets(reader, destination, ringSlots.slots(), lo, n);
+        // The copied packets leave the queue with every older one, as with a
+        // single serial; newer packets stay, even when the range began later.
+        if (mode == ReadMode::get && n > 0) ringSlots.removeThrough(lo + n - 1);
+        return hi - lo + 1;
+    });
+    if (!inRange) return total;
+    // The caller's memory is written only once the lock is free.
+    if (copied) *copied = static_cast<int32_t>(done);
+    storeLastCursor(reader, before);
+    return total;
+}
+
+namespace {
+
+ReadingContext readerOf(ContextRecord* record) {
+    ReadingContext reader{};
+    if (record) reader = ReadingContext::of(*record);
+    return reader;
+}
+
+} // namespace
+
+int getPacket(LoopArray& ring, ContextRecord* record, uint32_t serial, void* destination) {
+    ReadingContext reader = readerOf(record);
+    return getPacket(ring, record ? &reader : nullptr, serial, destination);
+}
+
+uint32_t getPackets(LoopArray& ring, ContextRecord* record, uint32_t maximum, void* destination, ReadMode mode) {
+    ReadingContext reader = readerOf(record);
+    return getPackets(ring, record ? &reader : nullptr, maximum, destination, mode);
+}
+
+uint32_t getPacketRange(LoopArray& ring, ContextRecord* record, uint32_t first, uint32_t last, void* destination,
+                        int32_t maximum, int32_t* copied, ReadMode mode) {
+    ReadingContext reader = readerOf(record);
+    return getPacketRange(ring, record ? &reader : nullptr, first, last, destination, maximum, copied, mode);
+}

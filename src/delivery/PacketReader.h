@@ -1,0 +1,48 @@
+// Packets out of the ring into a reader's buffer, in the reader's layout: the
+// reads behind the Wintab packet functions.
+#pragma once
+
+#include "shared/ContextRecord.h"
+#include "shared/LoopArray.h"
+
+#include <windows.h>
+#include <cstdint>
+
+// What copying packets out needs of the reading context: the layout the
+// reader gave and where its cursor messages go (no window: none is posted).
+struct ReadingContext {
+    uint32_t handle;
+    uint32_t pktData;
+    uint32_t packetSize;
+    uint32_t msgBase;
+    HWND window;
+    int32_t lastCursor;  // follows the copied packets
+
+    // Read once from a record the caller made itself, never from one of the
+    // shared table, which any process may have written.
+    static ReadingContext of(const ContextRecord& record);
+};
+
+// Whether the packets copied leave the queue.
+enum class ReadMode { peek, get };
+
+// A null context answers the calls that copy nothing (an empty queue, a null
+// destination, a range off the queue) and gives 0 for the others, as there is
+// no layout to copy in. The context's cursor goes back to the record that
+// holds its handle.
+
+// The packet of one serial; it leaves the queue with every older one. 1 when copied.
+int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination);
+// Up to `maximum` of the oldest packets; the number copied, or with a null
+// destination the number queued.
+uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode);
+// Up to `maximum` packets of the serials first..last that are queued; see the
+// definition for what it returns.
+uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first, uint32_t last, void* destination,
+                        int32_t maximum, int32_t* copied, ReadMode mode);
+
+// The same in the layout of a record of the caller's own (ReadingContext::of).
+int getPacket(LoopArray& ring, ContextRecord* record, uint32_t serial, void* destination);
+uint32_t getPackets(LoopArray& ring, ContextRecord* record, uint32_t maximum, void* destination, ReadMode mode);
+uint32_t getPacketRange(LoopArray& ring, ContextRecord* record, uint32_t first, uint32_t last, void* destination,
+                        int32_t maximum, int32_t* copied, ReadMode mode);
