@@ -3,8 +3,8 @@
 // indexes, and unknown, closed and foreign context handles. Each row gives
 // the result and the last error, must not crash, and must leave both shared
 // regions as they were, apart from what the row itself is meant to change.
-#include "ContextOwners.h"
 #include "contexts/AnsiContext.h"
+#include "contexts/ContextOwners.h"
 #include "contexts/CtxManager.h"
 #include "delivery/PacketBuilder.h"
 #include "frame/UniqueHandle.h"
