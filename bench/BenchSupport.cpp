@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "common/NotReady.h"
+#include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
 #include "frame/UniqueStdioFile.h"
 
@@ -11,14 +12,6 @@
 #include <cstring>
 
 namespace bench {
-
-std::wstring programFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir;
-}
 
 namespace {
 
@@ -37,25 +30,26 @@ Library& Library::load() {
     static Library lib;
     if (lib.module) return lib;
     wchar_t chosen[MAX_PATH] = {};
-    lib.path = GetEnvironmentVariableW(L"WTBENCH_DLL", chosen, MAX_PATH) ? chosen : programFolder() + L"wintab32.dll";
-    lib.module = LoadLibraryW(lib.path.c_str());
-    if (!lib.module) {
-        std::fprintf(stderr, "wtbench: cannot load %ls (error %lu)\n", lib.path.c_str(), GetLastError());
-        std::exit(2);
+    const std::wstring path =
+        GetEnvironmentVariableW(L"WTBENCH_DLL", chosen, MAX_PATH) ? chosen : programFolder() + L"wintab32.dll";
+    WT::OurLibrary library;
+    const WT::OurLibrary::Outcome outcome = library.open(path);
+    if (outcome != WT::OurLibrary::Outcome::loaded) {
+        std::fprintf(stderr, "wtbench: %ls\n", library.problem().c_str());
+        std::exit(outcome == WT::OurLibrary::Outcome::notOurs ? 3 : 2);
     }
-    if (!GetProcAddress(lib.module, "qx_wintab_Init")) {
-        std::fprintf(stderr, "wtbench: %ls is not the driver's library (no qx_wintab_Init)\n", lib.path.c_str());
-        std::exit(3);
-    }
+    lib.path = path;
+    // Loaded to the end of the process, as a driver keeps it.
+    lib.module = library.keep();
     take(lib.module, lib.WTOpenW, "WTOpenW");
     take(lib.module, lib.WTClose, "WTClose");
     take(lib.module, lib.WTPacketsGet, "WTPacketsGet");
     take(lib.module, lib.WTPacketsPeek, "WTPacketsPeek");
     take(lib.module, lib.WTPacket, "WTPacket");
-    take(lib.module, lib.qx_wintab_Init, "qx_wintab_Init");
-    take(lib.module, lib.qx_wintab_Uninit, "qx_wintab_Uninit");
-    take(lib.module, lib.qx_wintab_Put, "qx_wintab_Put");
-    take(lib.module, lib.qx_wintab_OnTimeout, "qx_wintab_OnTimeout");
+    if (const char* missing = lib.driver.bind(lib.module)) {
+        std::fprintf(stderr, "wtbench: the library has no %s\n", missing);
+        std::exit(3);
+    }
     return lib;
 }
 
@@ -65,9 +59,8 @@ void Driver::init(Library& lib) {
     info.maxY = 32767;
     info.maxPressure = 8191;
     info.reportRate = 200;
-    uint32_t cursor = 1;
-    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
-    if (!lib.qx_wintab_Init(&info, cursorState)) {
+    cursorState.setCursor(1);
+    if (!lib.driver.init(&info, &cursorState)) {
         std::fprintf(stderr, "wtbench: qx_wintab_Init failed\n");
         std::exit(4);
     }
@@ -207,6 +200,16 @@ bool waitFlag(volatile LONG& flag, DWORD ms) {
     return true;
 }
 
+bool applicationReady(const char* benchmark) {
+    Control& c = control();
+    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
+        note("%s: the application did not open its context", benchmark);
+        return false;
+    }
+    Sleep(100);
+    return true;
+}
+
 HWND makeWindow(const wchar_t* title, bool messageOnly) {
     HWND w = WT::windowOrEnd(WT::makePlainWindow(L"WTBenchWindow", title, messageOnly ? 0 : WS_OVERLAPPEDWINDOW,
                                                  messageOnly ? HWND_MESSAGE : nullptr, 200));
@@ -232,32 +235,9 @@ LOGCONTEXTW appContext(UINT pktData) {
     return lc;
 }
 
-std::wstring SettingsOverride::path() {
-    return L"C:\\Vorna Tablet\\wintab32.ini";
-}
+std::wstring SettingsOverride::path() { return WT::driverFolderFile(L"wintab32.ini"); }
 
-SettingsOverride::SettingsOverride(const std::string& text) {
-    CreateDirectoryW(L"C:\\Vorna Tablet", nullptr);
-    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"rb")}) {
-        hadFile_ = true;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) saved_.append(buffer, n);
-    }
-    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"wb")}) std::fwrite(text.data(), 1, text.size(), f.get());
-}
-
-void SettingsOverride::restore() {
-    if (restored_) return;
-    restored_ = true;
-    if (!hadFile_) {
-        DeleteFileW(path().c_str());
-        return;
-    }
-    if (WT::UniqueStdioFile f{_wfopen(path().c_str(), L"wb")}) std::fwrite(saved_.data(), 1, saved_.size(), f.get());
-}
-
-SettingsOverride::~SettingsOverride() { restore(); }
+SettingsOverride::SettingsOverride(const std::string& text) { WT::writeFile(path(), text); }
 
 namespace {
 std::vector<std::string> keptNotes;

@@ -2,10 +2,14 @@
 // statistics, the worker processes and the control block they share.
 #pragma once
 
+#include "common/DriverFolder.h"
+#include "common/Program.h"
 #include "frame/UniqueHandle.h"
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
 #include <windows.h>
 
@@ -24,10 +28,7 @@ struct Library {
     int(WINAPI* WTPacketsGet)(HCTX, int, LPVOID) = nullptr;
     int(WINAPI* WTPacketsPeek)(HCTX, int, LPVOID) = nullptr;
     BOOL(WINAPI* WTPacket)(HCTX, UINT, LPVOID) = nullptr;
-    BOOL(WINAPI* qx_wintab_Init)(const TabletInfo*, const void*) = nullptr;
-    void(WINAPI* qx_wintab_Uninit)() = nullptr;
-    int(WINAPI* qx_wintab_Put)(const PenReport*) = nullptr;
-    void(WINAPI* qx_wintab_OnTimeout)(DWORD) = nullptr;
+    WT::DriverInterface driver;
 
     // Loads wintab32.dll by full path (the one next to this program unless
     // WTBENCH_DLL names another) and checks that it is the driver's library.
@@ -35,14 +36,13 @@ struct Library {
     static Library& load();
 };
 
-// The folder of this program, with its final backslash.
-std::wstring programFolder();
+using WT::programFolder;
 
 // The driver side of one process: a tablet description and the cursor record
 // that must outlive the Put calls.
 struct Driver {
     TabletInfo info{};
-    unsigned char cursorState[64] = {};
+    DriverCursorRecord cursorState;
     void init(Library& lib);
 };
 
@@ -114,6 +114,9 @@ private:
 
 // Waits until `flag` is nonzero; false after `ms`.
 bool waitFlag(volatile LONG& flag, DWORD ms = 20000);
+// Waits for the application worker of slot 0 to open its context, then lets
+// it settle; false, with a note naming the benchmark, when it did not.
+bool applicationReady(const char* benchmark);
 
 HWND makeWindow(const wchar_t* title, bool messageOnly);
 void drainMessages();
@@ -125,14 +128,11 @@ LOGCONTEXTW appContext(UINT pktData);
 class SettingsOverride {
 public:
     explicit SettingsOverride(const std::string& text);
-    ~SettingsOverride();
-    void restore();
+    void restore() { kept_.restore(); }
     static std::wstring path();
 
 private:
-    bool hadFile_ = false;
-    std::string saved_;
-    bool restored_ = false;
+    WT::DriverFolderFiles kept_{{L"wintab32.ini"}};
 };
 
 // One row of the results table.

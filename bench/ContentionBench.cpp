@@ -49,7 +49,7 @@ double putRound(Library& lib, PenReport& r, std::vector<double>& putTimes) {
     int64_t now = start;
     while (now < end) {
         r.x = static_cast<uint32_t>(count) % 30000;
-        lib.qx_wintab_Put(&r);
+        lib.driver.put(&r);
         const int64_t after = ticks();
         putTimes.push_back(seconds(after - now));
         now = after;
@@ -68,7 +68,7 @@ long pacedPuts(Library& lib, long reports, std::vector<double>& putTimes) {
     for (long i = 1; i <= reports; ++i) {
         const int64_t now = waitUntil(start + static_cast<int64_t>(i * 0.001 * tickFrequency()));
         r.x = static_cast<uint32_t>(i);
-        if (lib.qx_wintab_Put(&r) == 0) ++refused;
+        if (lib.driver.put(&r) == 0) ++refused;
         putTimes.push_back(seconds(ticks() - now));
     }
     timeEndPeriod(1);
@@ -138,7 +138,7 @@ public:
             reference_.puts[phase].insert(reference_.puts[phase].end(), s.puts[phase].begin(), s.puts[phase].end());
         }
         if (k.draining) paced(who, rows);
-        lib_.qx_wintab_OnTimeout(0);
+        lib_.driver.onTimeout(0);
         Sleep(50);
     }
 

@@ -26,11 +26,7 @@ std::vector<Row> benchLatency(Library& lib) {
     c.driverWindow = static_cast<LONG>(reinterpret_cast<intptr_t>(driverWindow));
     c.role[0] = roleEcho;
     Worker app(L"worker-app 0 1 16383 0");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("latency: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("latency")) return {};
     HWND appWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(c.window[0]));
     Driver driver;
     driver.init(lib);
@@ -41,7 +37,7 @@ std::vector<Row> benchLatency(Library& lib) {
     auto runLibrary = [&](uint32_t i) {
         r.x = 1000 + i % 20000;
         const int64_t t0 = ticks();
-        lib.qx_wintab_Put(&r);
+        lib.driver.put(&r);
         const LPARAM x = waitReply();
         libraryTimes.push_back(seconds(ticks() - t0));
         if (x != static_cast<LPARAM>(r.x)) ++failedReads;
@@ -72,7 +68,7 @@ std::vector<Row> benchLatency(Library& lib) {
         default: runCalls(i); runLibrary(i); runFloor(i); break;
         }
     }
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
     DestroyWindow(driverWindow);

@@ -3,20 +3,22 @@
 #include "BenchSupport.h"
 
 #include "frame/UniqueHandle.h"
+#include "shared/LoopArray.h"
+#include "shared/RegionNames.h"
 
 namespace bench {
 
 std::vector<Row> benchLockHandoff(Library&) {
     note("lock hand-off: ring lock released by this process, taken by a waiting one");
     std::vector<Row> rows;
-    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"QXRoundArray_WINTAB32"));
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, ringRegionName));
     WT::UniqueMapView view(mapping ? MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
     if (!view) {
         note("lock hand-off: cannot map the ring");
         return rows;
     }
     // The library's lock word: 0 when free, else the holder's process id.
-    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view.get()) + 32408);
+    auto* lockWord = reinterpret_cast<volatile LONG*>(static_cast<unsigned char*>(view.get()) + offsetof(RingRegion, ringLock));
     const LONG me = static_cast<LONG>(GetCurrentProcessId());
     resetControl();
     Control& c = control();

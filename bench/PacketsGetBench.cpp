@@ -2,6 +2,11 @@
 // out of the same ring slots.
 #include "BenchSupport.h"
 
+#include "shared/LoopArray.h"
+#include "shared/RegionNames.h"
+
+#include <cstddef>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,20 +29,20 @@ uint32_t packetSize(UINT pktData) {
 // The ring region as the library maps it; the floor copies from its slots.
 const unsigned char* ringView() {
     static const unsigned char* view = [] {
-        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXRoundArray_WINTAB32");
+        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ringRegionName);
         const void* v = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
         return static_cast<const unsigned char*>(v);
     }();
     return view;
 }
 
-constexpr size_t slotBytes = 72, ringBytes = 450 * slotBytes;
+constexpr size_t slotBytes = sizeof(PacketSlot), ringBytes = ringSlotCount * slotBytes;
 
 // The floor's copy: the bytes starting at the slot of the packet `serial`,
 // as many as the library hands out; past the ring's end it goes on at its
 // start (448 records of 80 bytes are more than the ring's slots hold).
 void copyFromSlot(unsigned char* to, const unsigned char* slots, uint32_t serial, size_t bytes) {
-    size_t at = (serial % 450) * slotBytes;
+    size_t at = (serial % ringSlotCount) * slotBytes;
     while (bytes > 0) {
         const size_t stretch = bytes < ringBytes - at ? bytes : ringBytes - at;
         std::memcpy(to, slots + at, stretch);
@@ -73,65 +78,86 @@ struct Layout {
 
 class PacketsBench {
 public:
-    PacketsBench(Library& lib, const unsigned char* view) : lib_(lib), view_(view), slots_(view + 8) {}
+    PacketsBench(Library& lib, const unsigned char* view) : lib_(lib), view_(view), slots_(view + offsetof(RingRegion, slots)) {}
 
     Row measure(HCTX ctx, const Layout& layout, const Read& read) {
-        const uint32_t size = packetSize(layout.pktData);
-        const int n = read.n, calls = 448 / n;
         std::vector<double> libraryTimes, floorTimes;
         int shortReads = 0;
-        auto runLibrary = [&] {
-            const uint32_t oldest = oldestSerial();
-            const int64_t t0 = ticks();
-            int got = 0;
-            for (int k = 0; k < calls; ++k)
-                got += read.bySerial ? lib_.WTPacket(ctx, oldest + static_cast<UINT>(k), buffer_.data())
-                                     : lib_.WTPacketsGet(ctx, n, buffer_.data());
-            libraryTimes.push_back(seconds(ticks() - t0) / (calls * n));
-            if (got != calls * n) ++shortReads;
-        };
-        // From the slots the library reads, the oldest queued packet first.
-        auto runFloor = [&] {
-            const uint32_t oldest = oldestSerial();
-            const size_t bytes = static_cast<size_t>(n) * size;
-            const int64_t t0 = ticks();
-            for (int k = 0; k < calls; ++k) {
-                const uint32_t serial = oldest + static_cast<uint32_t>(k * n);
-                if (n == 1)
-                    copyUnderLock(buffer_.data(), slots_, serial, bytes);
-                else
-                    copyFromSlot(buffer_.data(), slots_, serial, bytes);
-            }
-            floorTimes.push_back(seconds(ticks() - t0) / (calls * n));
-        };
-        // Both start with the slots and the buffer in the cache, each side
-        // last touching the slots through its own view of the ring: a line
-        // last read through another address of the same memory costs more to
-        // read again.
-        auto warmForFloor = [&] {
-            lib_.WTPacketsPeek(ctx, 448, buffer_.data());
-            std::memcpy(buffer_.data(), slots_, ringBytes);
-        };
-        auto warmForLibrary = [&] {
-            std::memcpy(buffer_.data(), slots_, ringBytes);
-            lib_.WTPacketsPeek(ctx, 448, buffer_.data());
-        };
         for (int rep = 0; rep < rounds; ++rep) {
             fill();
             if (rep % 2) {
-                warmForLibrary();
-                runLibrary();
+                warmForLibrary(ctx);
+                shortReads += !runLibrary(ctx, read, libraryTimes);
                 fill();
-                warmForFloor();
-                runFloor();
+                warmForFloor(ctx);
+                runFloor(layout, read, floorTimes);
             } else {
-                warmForFloor();
-                runFloor();
-                warmForLibrary();
-                runLibrary();
+                warmForFloor(ctx);
+                runFloor(layout, read, floorTimes);
+                warmForLibrary(ctx);
+                shortReads += !runLibrary(ctx, read, libraryTimes);
             }
         }
         if (shortReads) note("packets: %d of %d rounds read fewer packets than asked", shortReads, rounds);
+        return rowOf(layout, read, libraryTimes, floorTimes);
+    }
+
+    void fill() {
+        PenReport r = report(1000, 1000, 500);
+        for (int i = 0; i < 448; ++i) {
+            r.x = static_cast<uint32_t>(i * 50);
+            lib_.driver.put(&r);
+        }
+        drainMessages();
+    }
+
+private:
+    // One round of the library's reads, per packet; false when it handed out
+    // fewer packets than asked.
+    bool runLibrary(HCTX ctx, const Read& read, std::vector<double>& times) {
+        const int n = read.n, calls = 448 / n;
+        const uint32_t oldest = oldestSerial();
+        const int64_t t0 = ticks();
+        int got = 0;
+        for (int k = 0; k < calls; ++k)
+            got += read.bySerial ? lib_.WTPacket(ctx, oldest + static_cast<UINT>(k), buffer_.data())
+                                 : lib_.WTPacketsGet(ctx, n, buffer_.data());
+        times.push_back(seconds(ticks() - t0) / (calls * n));
+        return got == calls * n;
+    }
+
+    // From the slots the library reads, the oldest queued packet first.
+    void runFloor(const Layout& layout, const Read& read, std::vector<double>& times) {
+        const int n = read.n, calls = 448 / n;
+        const uint32_t oldest = oldestSerial();
+        const size_t bytes = static_cast<size_t>(n) * packetSize(layout.pktData);
+        const int64_t t0 = ticks();
+        for (int k = 0; k < calls; ++k) {
+            const uint32_t serial = oldest + static_cast<uint32_t>(k * n);
+            if (n == 1)
+                copyUnderLock(buffer_.data(), slots_, serial, bytes);
+            else
+                copyFromSlot(buffer_.data(), slots_, serial, bytes);
+        }
+        times.push_back(seconds(ticks() - t0) / (calls * n));
+    }
+
+    // Both start with the slots and the buffer in the cache, each side last
+    // touching the slots through its own view of the ring: a line last read
+    // through another address of the same memory costs more to read again.
+    void warmForFloor(HCTX ctx) {
+        lib_.WTPacketsPeek(ctx, 448, buffer_.data());
+        std::memcpy(buffer_.data(), slots_, ringBytes);
+    }
+    void warmForLibrary(HCTX ctx) {
+        std::memcpy(buffer_.data(), slots_, ringBytes);
+        lib_.WTPacketsPeek(ctx, 448, buffer_.data());
+    }
+
+    static Row rowOf(const Layout& layout, const Read& read, const std::vector<double>& libraryTimes,
+                     const std::vector<double>& floorTimes) {
+        const int n = read.n;
+        const uint32_t size = packetSize(layout.pktData);
         const Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
         const double ratio = l.median / f.median;
         const double goal = n == 1 ? 2.5 : 3.0;
@@ -142,17 +168,7 @@ public:
                 judged ? format("≤ %.1f×", goal) : "(report)", judged ? (ratio <= goal ? "met" : "missed") : "—"};
     }
 
-    void fill() {
-        PenReport r = report(1000, 1000, 500);
-        for (int i = 0; i < 448; ++i) {
-            r.x = static_cast<uint32_t>(i * 50);
-            lib_.qx_wintab_Put(&r);
-        }
-        drainMessages();
-    }
-
-private:
-    uint32_t oldestSerial() const { return *reinterpret_cast<const volatile uint32_t*>(view_ + 4) + 1; }
+    uint32_t oldestSerial() const { return *reinterpret_cast<const volatile uint32_t*>(view_ + offsetof(RingRegion, readCounter)) + 1; }
 
     Library& lib_;
     const unsigned char* view_;

@@ -12,17 +12,13 @@ std::vector<Row> benchPut(Library& lib) {
     Control& c = control();
     c.role[0] = roleDrain;
     Worker app(L"worker-app 0 1 16383 1");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("put: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("put")) return {};
     const HCTX handle = reinterpret_cast<HCTX>(static_cast<intptr_t>(c.handle[0]));
     Driver driver;
     driver.init(lib);
     PenReport r = report(1000, 1000, 500);
     int result = 0;
-    for (int i = 0; i < 2000; ++i) result = lib.qx_wintab_Put(&r);
+    for (int i = 0; i < 2000; ++i) result = lib.driver.put(&r);
     if (result == 0) note("put: no context was found for the foreground window");
 
     constexpr int batch = 250, reps = 41;
@@ -31,7 +27,7 @@ std::vector<Row> benchPut(Library& lib) {
         const int64_t t0 = ticks();
         for (int i = 0; i < batch; ++i) {
             r.x = static_cast<uint32_t>(i * 100);
-            lib.qx_wintab_Put(&r);
+            lib.driver.put(&r);
         }
         libraryTimes.push_back(seconds(ticks() - t0) / batch);
     };
@@ -53,7 +49,7 @@ std::vector<Row> benchPut(Library& lib) {
             runLibrary();
         }
     }
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
 

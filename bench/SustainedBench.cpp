@@ -12,11 +12,7 @@ std::vector<Row> benchSustained(Library& lib) {
     Control& c = control();
     c.role[0] = roleCount;
     Worker app(L"worker-app 0 1 16383 0");
-    if (!waitFlag(c.ready[0]) || c.ready[0] < 0) {
-        note("sustained: the application did not open its context");
-        return {};
-    }
-    Sleep(100);
+    if (!applicationReady("sustained")) return {};
     Driver driver;
     driver.init(lib);
     timeBeginPeriod(1);
@@ -31,7 +27,7 @@ std::vector<Row> benchSustained(Library& lib) {
         const int64_t now = waitUntil(due);
         if (seconds(now - due) > worstLate) worstLate = seconds(now - due);
         r.x = static_cast<uint32_t>(i);
-        if (lib.qx_wintab_Put(&r) == 0) ++unplaced;
+        if (lib.driver.put(&r) == 0) ++unplaced;
     }
     const double elapsed = seconds(ticks() - start);
     timeEndPeriod(1);
@@ -39,7 +35,7 @@ std::vector<Row> benchSustained(Library& lib) {
     for (int waited = 0; waited < 2000 && c.lastX < reports; waited += 10) Sleep(10);
     const LONG received = c.received, gaps = c.gaps, wrong = c.wrongX;
     const LONG64 worstDelay = c.maxReadDelay;
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     c.quit = 1;
     app.wait(10000);
     const LONG lost = reports - received;

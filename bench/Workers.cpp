@@ -165,7 +165,7 @@ int putterWorker(Library& lib, int index) {
         while (now < end) {
             for (int i = 0; i < 32; ++i) {
                 r.x = static_cast<uint32_t>(count + i) % 30000;
-                lib.qx_wintab_Put(&r);
+                lib.driver.put(&r);
             }
             count += 32;
             now = ticks();
@@ -175,7 +175,7 @@ int putterWorker(Library& lib, int index) {
         InterlockedExchange(&c.putDone[index], go);
         done = go;
     }
-    lib.qx_wintab_OnTimeout(0);
+    lib.driver.onTimeout(0);
     return 0;
 }
 

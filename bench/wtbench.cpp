@@ -78,6 +78,6 @@ int wmain(int argc, wchar_t** argv) {
                 "spread is the 10th–90th percentile of the ratio over the rounds measured side by side.\n\nNotes:\n\n");
     for (const std::string& n : notes()) std::printf("- %s\n", n.c_str());
     std::fflush(stdout);
-    lib.qx_wintab_Uninit();
+    lib.driver.uninit();
     return 0;
 }

@@ -12,9 +12,9 @@ cd "$repo"
 bash tools/setup.sh
 bash tools/build.sh
 
-export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-wineserver -p 2>/dev/null || true  # already running is fine
-trap 'wineserver -k 2>/dev/null || true' EXIT
+source tools/wine-env.sh
+wt_wine_start
+trap wt_wine_stop EXIT
 
 results=bench/RESULTS.md
 widths="${WT_BENCH_WIDTH:-win32 win64}"

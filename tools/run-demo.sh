@@ -14,7 +14,7 @@ cd "$repo"
 bash tools/setup.sh
 bash tools/build.sh
 
-export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
+source tools/wine-env.sh
 driver_width="${1:-win32}"
 app_width="${2:-$driver_width}"
 for w in "$driver_width" "$app_width"; do
@@ -28,11 +28,11 @@ work="$repo/build/demo"
 mkdir -p "$out" "$work"
 rm -f "$out/demo.csv" "$out/demo.png" "$work"/*.txt "$work/sent.csv"
 
-wineserver -p 2>/dev/null || true  # one persistent server for every step
+wt_wine_start
 sim_pid=""
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
+    wt_wine_stop
 }
 trap cleanup EXIT
 

@@ -10,12 +10,9 @@ bash tools/setup.sh
 # Both before any test: the cross-width tests start the other build's programs.
 bash tools/build.sh
 
-export WINEPREFIX="${WINEPREFIX:-$repo/.wine}" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-# One persistent wineserver for the whole run keeps process starts cheap; a
-# server that is already running (one from the set-up, or a persistent one
-# started by hand) serves instead.
-wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
+source tools/wine-env.sh
+wt_wine_start
+trap wt_wine_stop EXIT
 
 failed=()
 for preset in win32 win64; do

@@ -36,20 +36,14 @@ std::map<WORD, std::string> exportTable(HMODULE module) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring path = argc > 1 ? argv[1] : WT::defaultLibrary();
-    WT::UniqueModule owner(LoadLibraryW(path.c_str()));
-    const HMODULE module = owner.get();
-    if (!module) {
-        std::fwprintf(stderr, L"cannot load %ls (error %lu)\n", path.c_str(), GetLastError());
-        return 2;
+    WT::OurLibrary library;
+    const WT::OurLibrary::Outcome outcome = library.open(argc > 1 ? argv[1] : WT::defaultLibrary());
+    if (outcome != WT::OurLibrary::Outcome::loaded) {
+        std::fwprintf(stderr, L"%ls\n", library.problem().c_str());
+        return outcome == WT::OurLibrary::Outcome::notOurs ? 3 : 2;
     }
-    if (!GetProcAddress(module, "qx_wintab_Init")) {
-        std::fwprintf(stderr, L"%ls is not this driver's library: no qx_wintab_Init\n", path.c_str());
-        return 3;
-    }
-    wchar_t loaded[MAX_PATH] = {};
-    GetModuleFileNameW(module, loaded, MAX_PATH);
-    std::printf("loaded %ls\n", loaded);
+    const HMODULE module = library.module();
+    std::printf("loaded %ls\n", library.path().c_str());
     auto table = exportTable(module);
     for (const auto& [ordinal, name] : table) std::printf("%5u %s\n", ordinal, name.c_str());
     std::printf("%u exports\n", static_cast<unsigned>(table.size()));

@@ -2,12 +2,13 @@
 
 #include "contexts/RecordTrust.h"
 #include "delivery/PacketConversion.h"
+#include "diag/Log.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 #include "frame/SeqCount.h"
 #include "frame/SlimLock.h"
-#include "shared/ProcessMarker.h"
 #include "shared/LockRegistry.h"
+#include "shared/ProcessMarker.h"
 
 #include <cstring>
 

@@ -3,6 +3,7 @@
 
 #include "contexts/RecordTrust.h"
 #include "shared/ContextRecord.h"
+#include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
@@ -36,7 +37,7 @@ private:
 
 class CtxManager {
 public:
-    explicit CtxManager(const wchar_t* regionName = L"QXContextManager_WINTAB32");
+    explicit CtxManager(const wchar_t* regionName = contextRegionName);
     ~CtxManager();
     CtxManager(const CtxManager&) = delete;
     CtxManager& operator=(const CtxManager&) = delete;
@@ -134,3 +135,6 @@ private:
     SharedMapping mapping_;
     ContextRegion* region_ = nullptr;
 };
+
+// The process-wide view of the context table.
+extern CtxManager ctxManager;

@@ -3,9 +3,11 @@
 #include "contexts/ContextApi.h"
 #include "contexts/RecordTrust.h"
 
+#include "contexts/CtxManager.h"
 #include "diag/ExportBoundary.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
+#include "shared/LoopArray.h"
 
 static BOOL enableContext(HCTX context, BOOL enable) {
     PerformanceScope scope("WTEnable()");

@@ -5,10 +5,12 @@
 #include "contexts/MessageFilter.h"
 #include "contexts/RecordTrust.h"
 
+#include "contexts/CtxManager.h"
+#include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
 #include "diag/ExportBoundary.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 
 static BOOL getW(HCTX context, LPLOGCONTEXTW logContext) {
     PerformanceScope scope("WTGetW()");

@@ -3,8 +3,9 @@
 #include "contexts/CtxManager.h"
 #include "contexts/RecordTrust.h"
 
+#include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
-#include "frame/Globals.h"
+#include "diag/LogCalls.h"
 
 void CtxManager::post(const ContextRecord& record, UINT offset, LPARAM lParam) {
     WT::postToOwner(record, offset, record.handle, lParam);

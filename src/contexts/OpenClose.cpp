@@ -5,10 +5,12 @@
 #include "contexts/MessageFilter.h"
 #include "contexts/RecordTrust.h"
 
+#include "contexts/CtxManager.h"
+#include "contexts/OwnContexts.h"
 #include "delivery/ActivityTick.h"
 #include "diag/ExportBoundary.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 
 static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
     PerformanceScope scope("WTOpenW()");

@@ -2,7 +2,7 @@
 #include "contexts/CtxManager.h"
 
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
+#include "shared/LoopArray.h"
 
 namespace {
 

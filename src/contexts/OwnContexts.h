@@ -73,3 +73,6 @@ private:
 };
 
 } // namespace WT
+
+// What this process gave for its own contexts, process-wide.
+extern WT::OwnContexts ownContexts;

@@ -1,7 +1,7 @@
 #include "contexts/RecordTrust.h"
 
 #include "contexts/ContextMarker.h"
-#include "frame/Globals.h"
+#include "contexts/OwnContexts.h"
 #include "frame/SeqCount.h"
 #include "frame/SlimLock.h"
 #include "shared/ProcessMarker.h"

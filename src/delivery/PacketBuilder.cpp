@@ -1,8 +1,8 @@
 #include "delivery/PacketBuilder.h"
 
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 #include "delivery/PacketReader.h"
 
+#include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketLayoutCache.h"
-#include "frame/Globals.h"
+#include "diag/LogCalls.h"
 #include "frame/SeqCount.h"
 #include "frame/Wintab.h"
 

@@ -38,3 +38,6 @@ private:
     wchar_t line_[1024] = {};
     WT::CriticalSection lock_;
 };
+
+// The plain log of the context functions, process-wide.
+extern Log plainLog;

@@ -10,6 +10,8 @@
 namespace spdlog { class logger; }
 
 using LoggerList = std::vector<std::shared_ptr<spdlog::logger>>;
+// The sinks set up at load, process-wide.
+extern LoggerList loggerList;
 
 extern bool logOn;
 

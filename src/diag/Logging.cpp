@@ -1,6 +1,5 @@
 // The one file that includes the logger library.
 #include "diag/LogCalls.h"
-#include "frame/Globals.h"
 #include "frame/LastErrorKeeper.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"

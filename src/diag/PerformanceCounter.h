@@ -43,3 +43,6 @@ private:
     std::vector<PerformanceRecord> records_;
     WT::CriticalSection lock_;
 };
+
+// The process-wide counter that every performance scope adds to.
+extern PerformanceCounter performanceCounter;

@@ -2,7 +2,7 @@
 // are off.
 #pragma once
 
-#include "frame/Globals.h"
+#include "diag/PerformanceCounter.h"
 
 #include <windows.h>
 #include <cstring>

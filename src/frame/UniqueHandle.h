@@ -11,53 +11,32 @@
 
 namespace WT {
 
-// Events, mutexes, mappings, processes, threads, pipes: invalid when null.
-struct KernelHandleTraits {
-    using Value = HANDLE;
-    static HANDLE invalid() noexcept { return nullptr; }
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
+// The two kinds of "none", each with the call that gives the value back.
+template <class V, auto closeCall>
+struct NullInvalidTraits {
+    using Value = V;
+    static V invalid() noexcept { return nullptr; }
+    static void close(V value) noexcept { closeCall(value); }
 };
-using UniqueHandle = UniqueResource<KernelHandleTraits>;
-
-// What CreateFile returns: invalid when INVALID_HANDLE_VALUE.
-struct FileHandleTraits {
-    using Value = HANDLE;
-    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
-};
-using UniqueFileHandle = UniqueResource<FileHandleTraits>;
-
-// What FindFirstFile returns: invalid when INVALID_HANDLE_VALUE.
-struct FindHandleTraits {
+template <auto closeCall>
+struct MinusOneInvalidTraits {
     using Value = HANDLE;
     static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(HANDLE handle) noexcept { FindClose(handle); }
+    static void close(HANDLE handle) noexcept { closeCall(handle); }
 };
-using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 
+// Events, mutexes, mappings, processes, threads, pipes.
+using UniqueHandle = UniqueResource<NullInvalidTraits<HANDLE, CloseHandle>>;
+// What CreateFile returns.
+using UniqueFileHandle = UniqueResource<MinusOneInvalidTraits<CloseHandle>>;
+// What FindFirstFile returns.
+using UniqueFindHandle = UniqueResource<MinusOneInvalidTraits<FindClose>>;
 // A view from MapViewOfFile.
-struct MapViewTraits {
-    using Value = void*;
-    static void* invalid() noexcept { return nullptr; }
-    static void close(void* view) noexcept { UnmapViewOfFile(view); }
-};
-using UniqueMapView = UniqueResource<MapViewTraits>;
-
+using UniqueMapView = UniqueResource<NullInvalidTraits<void*, UnmapViewOfFile>>;
 // A module from LoadLibrary.
-struct ModuleTraits {
-    using Value = HMODULE;
-    static HMODULE invalid() noexcept { return nullptr; }
-    static void close(HMODULE module) noexcept { FreeLibrary(module); }
-};
-using UniqueModule = UniqueResource<ModuleTraits>;
-
+using UniqueModule = UniqueResource<NullInvalidTraits<HMODULE, FreeLibrary>>;
 // A registry key from RegOpenKeyEx or RegCreateKeyEx.
-struct RegKeyTraits {
-    using Value = HKEY;
-    static HKEY invalid() noexcept { return nullptr; }
-    static void close(HKEY key) noexcept { RegCloseKey(key); }
-};
-using UniqueRegKey = UniqueResource<RegKeyTraits>;
+using UniqueRegKey = UniqueResource<NullInvalidTraits<HKEY, RegCloseKey>>;
 
 // Both handles CreateProcess hands back, each closed once.
 class UniqueProcessInformation {

@@ -1,6 +1,5 @@
 #include "info/InfoTables.h"
 
-#include "frame/Globals.h"
 #include "frame/LastErrorKeeper.h"
 
 #include <cstring>
@@ -256,6 +255,9 @@ UINT queryCursor(CursorInfo& c, UINT index, void* output) {
     case CSR_NPRESPONSE: return 1;
     case CSR_TPBUTTON: return answerValue(output, c.tpButton);
     case CSR_TPBTNMARKS:
+        // Not a slip: asking for the tangent marks sets the normal marks to
+        // 0 and 1 for later queries, as programs written against the old
+        // library have always seen.
         c.npBtnMarks[0] = 0;
         c.npBtnMarks[1] = 1;
         return answerValue(output, c.tpBtnMarks);
@@ -279,14 +281,14 @@ BOOL CALLBACK buildTablesOnce(INIT_ONCE*, void*, void**) {
 
 } // namespace
 
-void initInfoTables() {
+void initInfoTables(const TabletInfo* tablet) {
     // The queries leave the caller's last-error code alone.
     WT::LastErrorKeeper keepLastError;
     InitOnceExecuteOnce(&tablesBuilt, buildTablesOnce, nullptr, nullptr);
     if (!InterlockedCompareExchange(&tabletKept, 0, 0)) {
         TabletLockGuard lock;
         if (!tabletKept) {
-            TabletValues values = readTablet(ctxManager.tabletInfo());
+            TabletValues values = readTablet(tablet);
             applyTablet(values);
             // A program started before the driver keeps the first real
             // description, not the empty one.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 
 #include <cstdint>
 
@@ -57,8 +57,9 @@ struct CursorInfo {
 
 // Builds the tables once per process, however many threads ask at once. The
 // tablet-dependent entries are taken from the region at each call until it
-// describes a tablet, and kept from then on.
-void initInfoTables();
+// describes a tablet, and kept from then on. `tablet` is the region's
+// description (none while the region is unmapped).
+void initInfoTables(const TabletInfo* tablet);
 // True when the description has a tablet in it: both extents and a pressure
 // range.
 bool describesTablet(const TabletInfo* info);

@@ -1,6 +1,8 @@
 #include "info/WTInfo.h"
 
+#include "contexts/CtxManager.h"
 #include "diag/ExportBoundary.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
@@ -60,7 +62,7 @@ void logOrientation(LPVOID output) {
 
 UINT WTInfoT(UINT category, UINT index, LPVOID output, bool wide) {
     PerformanceScope scope("WTInfoT()");
-    initInfoTables();
+    initInfoTables(ctxManager.tabletInfo());
     UINT result;
     if (isContextCategory(category) && index == 0)
         result = wholeContext(category, output, wide);

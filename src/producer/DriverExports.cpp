@@ -3,7 +3,7 @@
 #include "producer/DriverExports.h"
 
 #include "diag/ExportBoundary.h"
-#include "frame/Globals.h"
+#include "producer/WTPutter.h"
 
 #include <windows.h>
 

@@ -1,12 +1,15 @@
 #include "producer/WTPutter.h"
 
+#include "contexts/CtxManager.h"
 #include "contexts/RecordTrust.h"
 #include "delivery/PacketBuilder.h"
+#include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
-#include "frame/Globals.h"
 #include "frame/Wintab.h"
 #include "info/InfoTables.h"
 #include "producer/DriverCursorState.h"
+#include "shared/LoopArray.h"
+#include "stroke/StrokeStage.h"
 
 #include <cstring>
 
@@ -62,8 +65,8 @@ uint32_t WTPutter::cursorNumber() const {
     return cursorState ? cursorNumberOf(cursorState) : 1;
 }
 
-bool WTPutter::getContext() {
-    PerformanceScope scope("WTPutter::getContext()");
+bool WTPutter::takeForegroundContext() {
+    PerformanceScope scope("WTPutter::takeForegroundContext()");
     HWND foreground = GetForegroundWindow();
     // The class name matters only when a proximity period opens, and
     // produceData reads it then: a server round trip per report saved.
@@ -84,7 +87,7 @@ bool WTPutter::getContext() {
 
 int WTPutter::put(const PenReport& report) {
     PerformanceScope scope("WTPutter::put()");
-    if (!getContext()) return 0;
+    if (!takeForegroundContext()) return 0;
     strokeStage.put(ctxManager.tabletInfo(), report, *this);
     lastReport = report;
     return (context->logContext.lcOptions & (CXO_SYSTEM | CXO_PEN)) ? 1 : 2;
@@ -121,7 +124,7 @@ void WTPutter::onTimeout() {
     PerformanceScope scope("WTPutter::onTimeout()");
     if (!inProximity) return;
     resetProximity();
-    if (!getContext()) return; // it has told the last context that the pen left
+    if (!takeForegroundContext()) return; // it has told the last context that the pen left
     // The pen has left: no pressure and no button down, so that programs
     // that ignore WT_PROXIMITY see the release too.
     lastReport.pressure = 0;
@@ -136,7 +139,7 @@ void WTPutter::onTimeout() {
 
 int WTPutter::isControlCursor() {
     PerformanceScope scope("WTPutter::isControlCursor()");
-    if (!getContext()) return 0;
+    if (!takeForegroundContext()) return 0;
     return (context->logContext.lcOptions & (CXO_SYSTEM | CXO_PEN)) ? 0 : 1;
 }
 

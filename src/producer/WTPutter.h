@@ -4,8 +4,8 @@
 #pragma once
 
 #include "shared/ContextRecord.h"
-#include "info/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "stroke/StrokePoint.h"
 
 #include <windows.h>
@@ -20,9 +20,16 @@ public:
     void setTabletInfo(const TabletInfo& info);
     void setDebugout(uint32_t flag);
     int isControlCursor();
+    // 0: no context in front; the report went nowhere. Otherwise the report
+    // was taken, and the answer is the kind of context it went to, not an
+    // error code: 1 a system or pen context (CXO_SYSTEM or CXO_PEN), 2 a
+    // digitizing one, for which isControlCursor answers 1.
     int put(const PenReport& report);
     uint32_t produceData(const StrokePoint& point) override;
-    bool getContext();
+    // Makes the context of the foreground window (or of its process) the one
+    // reports go to, raising it to the top; false, after telling the last
+    // context that the pen left, when the foreground has none.
+    bool takeForegroundContext();
     void onTimeout();
 
     void sendOverlapMessage(const ContextRecord* record);
@@ -52,3 +59,6 @@ private:
 };
 
 } // namespace WT
+
+// The process-wide producer that the driver interface feeds.
+extern WT::WTPutter wtPutter;

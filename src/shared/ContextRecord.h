@@ -4,8 +4,8 @@
 #pragma once
 
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
 #include "shared/CrossProcessLock.h"
+#include "shared/TabletInfo.h"
 
 #include <cstddef>
 #include <cstdint>

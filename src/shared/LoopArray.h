@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/PacketSlot.h"
+#include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
@@ -49,7 +50,7 @@ private:
 
 class LoopArray {
 public:
-    explicit LoopArray(const wchar_t* regionName = L"QXRoundArray_WINTAB32");
+    explicit LoopArray(const wchar_t* regionName = ringRegionName);
     ~LoopArray();
     LoopArray(const LoopArray&) = delete;
     LoopArray& operator=(const LoopArray&) = delete;
@@ -97,3 +98,6 @@ private:
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;
 };
+
+// The process-wide view of the packet ring.
+extern LoopArray loopArray;

@@ -41,3 +41,6 @@ enum class LibraryPresence {
 LibraryPresence libraryPresence(uint32_t processId);
 
 } // namespace WT
+
+// The process-wide marker (defined with the other process-wide objects).
+extern WT::ProcessMarker processMarker;

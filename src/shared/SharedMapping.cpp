@@ -65,6 +65,11 @@ RegionSetUpGuard::RegionSetUpGuard(const wchar_t* regionName, uint32_t size, Set
         r = WaitForSingleObject(mutex_.get(), askRegionAfterMs);
     }
     // An abandoned mutex still passes ownership: its holder died mid set-up.
+    // After the longest wait the guard holds nothing, and its user goes on
+    // unguarded all the same: a creator writes the initial values, an opener
+    // maps what is there, and the table's repair and the ring's counter check
+    // mend a half-written region later. A frozen holder costs a start that
+    // wait, never a hang.
     owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 

@@ -1,8 +1,8 @@
 // The stroke stage between a pen report and its packets.
 #pragma once
 
-#include "info/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "stroke/NullAlgorithm.h"
 #include "stroke/StrokeAlgorithm.h"
 #include "stroke/StrokeObserver.h"
@@ -52,3 +52,6 @@ private:
 };
 
 } // namespace WT
+
+// The process-wide stroke stage of the driver's reports.
+extern WT::StrokeStage strokeStage;

@@ -3,8 +3,12 @@
 // through standard input and output, one line at a time.
 #pragma once
 
+#include "common/InputLines.h"
+#include "common/MessageName.h"
 #include "common/NotReady.h"
+#include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
+#include "common/Program.h"
 #include "frame/Wintab.h"
 
 #include <windows.h>
@@ -18,36 +22,20 @@
 
 namespace client {
 
-inline void say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
-inline void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-inline std::wstring besideProgram(const wchar_t* fileName) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + fileName;
-}
+using WT::besideProgram;
+using WT::say;
 
 // The DLL next to this program, and only if it is ours (it carries the driver
 // interface); anything else ends the program with code 3.
 inline HMODULE loadWintab() {
+    WT::OurLibrary library;
     const std::wstring path = besideProgram(L"wintab32.dll");
-    HMODULE dll = LoadLibraryW(path.c_str());
-    wchar_t loaded[MAX_PATH] = {};
-    if (dll) GetModuleFileNameW(dll, loaded, MAX_PATH);
-    if (!dll || !GetProcAddress(dll, "qx_wintab_Init") || _wcsicmp(loaded, path.c_str()) != 0) {
+    if (library.open(path) != WT::OurLibrary::Outcome::loaded || _wcsicmp(library.path().c_str(), path.c_str()) != 0) {
         say("not our library");
         std::exit(3);
     }
-    return dll;
+    // Loaded to the end of the process, as a painting program keeps it.
+    return library.keep();
 }
 
 // An export by name; a missing one ends the program with code 4.
@@ -70,13 +58,9 @@ inline void showInFront(HWND window) {
     SetForegroundWindow(window);
 }
 
-inline const char* messageName(UINT offset) {
-    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE", "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
-    return offset < 8 ? names[offset] : "?";
-}
-
 inline void sayMessage(UINT offset, WPARAM wParam, LPARAM lParam) {
-    say("msg %s %lu %ld", messageName(offset), static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    say("msg %s %lu %ld", WT::wintabMessageName(offset, "?"), static_cast<unsigned long>(wParam),
+        static_cast<long>(lParam));
 }
 
 // One packet as the client understood it.
@@ -89,32 +73,16 @@ inline void sayPacket(unsigned serial, long x, long y, unsigned long pressure, u
         say("pkt %u %ld %ld %lu %lu", serial, x, y, pressure, buttons);
 }
 
-// Standard input read without blocking; a closed input reads as "quit".
-class Commands {
-public:
-    bool poll(std::string& line) {
-        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD available = 0;
-        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-            line = "quit";
-            return true;
+// The commands of a client with one window: "foreground" brings it to the
+// front and says whether it got there.
+inline std::function<void(const std::string&)> foregroundCommand(HWND window) {
+    return [window](const std::string& line) {
+        if (line == "foreground") {
+            SetForegroundWindow(window);
+            say("foreground %d", GetForegroundWindow() == window);
         }
-        if (available > 0) {
-            std::vector<char> buffer(available);
-            DWORD got = 0;
-            if (ReadFile(input, buffer.data(), available, &got, nullptr)) pending_.append(buffer.data(), got);
-        }
-        const size_t end = pending_.find('\n');
-        if (end == std::string::npos) return false;
-        line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-private:
-    std::string pending_;
-};
+    };
+}
 
 // The program's message loop. Wintab messages (from WT_DEFBASE) go to
 // `onWintab` with their window and offset; each command line goes to `onCommand`, except
@@ -126,7 +94,7 @@ struct Loop {
     std::function<void()> onIdle;
 
     int run() {
-        Commands commands;
+        WT::InputLines commands;
         std::string line;
         for (;;) {
             MSG m;

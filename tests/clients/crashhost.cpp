@@ -19,9 +19,12 @@
 
 #include "frame/UniqueHandle.h"
 #include "frame/UniqueStdioFile.h"
-#include "info/TabletInfo.h"
+#include "shared/ContextRecord.h"
+#include "shared/LoopArray.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -41,8 +44,8 @@ unsigned long lockWordOf(const wchar_t* region, size_t offset) {
 LONG reporterAnswer = EXCEPTION_EXECUTE_HANDLER;
 
 LONG WINAPI reporter(EXCEPTION_POINTERS* info) {
-    say("reporter table=%lu ring=%lu code=%lx", lockWordOf(L"QXContextManager_WINTAB32", 224),
-        lockWordOf(L"QXRoundArray_WINTAB32", 32408), info->ExceptionRecord->ExceptionCode);
+    say("reporter table=%lu ring=%lu code=%lx", lockWordOf(contextRegionName, offsetof(ContextRegion, tableLock)),
+        lockWordOf(ringRegionName, offsetof(RingRegion, ringLock)), info->ExceptionRecord->ExceptionCode);
     return reporterAnswer;
 }
 

@@ -87,12 +87,7 @@ int wmain() {
     Loop loop;
     loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) { sayMessage(offset, wParam, lParam); };
     loop.onIdle = poll;
-    loop.onCommand = [&](const std::string& line) {
-        if (line == "foreground") {
-            SetForegroundWindow(window);
-            say("foreground %d", GetForegroundWindow() == window);
-        }
-    };
+    loop.onCommand = foregroundCommand(window);
     const int code = loop.run();
     wtClose(ctx);
     return code;

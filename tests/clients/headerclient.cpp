@@ -81,12 +81,7 @@ int wmain(int argc, wchar_t** argv) {
         if (wtPacket(reinterpret_cast<HCTX>(lParam), static_cast<UINT>(wParam), &p))
             sayPacket(static_cast<unsigned>(wParam), p.pkX, p.pkY, p.pkNormalPressure, p.pkButtons);
     };
-    loop.onCommand = [&](const std::string& line) {
-        if (line == "foreground") {
-            SetForegroundWindow(window);
-            say("foreground %d", GetForegroundWindow() == window);
-        }
-    };
+    loop.onCommand = foregroundCommand(window);
     const int code = loop.run();
     wtClose(ctx);
     return code;

@@ -103,12 +103,7 @@ int wmain() {
         }
         if (offset == WT_PACKET_OFFSET) readAll();
     };
-    loop.onCommand = [&](const std::string& line) {
-        if (line == "foreground") {
-            SetForegroundWindow(main);
-            say("foreground %d", GetForegroundWindow() == main);
-        }
-    };
+    loop.onCommand = foregroundCommand(main);
     const int code = loop.run();
     wtClose(ctx);
     return code;

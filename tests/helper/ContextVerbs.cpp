@@ -1,7 +1,9 @@
 // Verbs that open contexts for windows of this process and report the
 // messages those windows receive.
+#include "common/MessageName.h"
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
+#include "diag/Log.h"
 #include "frame/Paths.h"
 #include "frame/TextUtil.h"
 #include "helper/Verbs.h"
@@ -22,12 +24,6 @@ struct OwnedWindow {
     HWND window;
     UINT msgBase;  // 0: a window without a context
 };
-
-const char* messageName(UINT offset) {
-    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE",
-                                  "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
-    return offset < 8 ? names[offset] : "OTHER";
-}
 
 // A message nobody asked for: an application message outside the window's
 // own Wintab range, or one that would close or command it.
@@ -52,7 +48,7 @@ void drainMessages(const std::vector<OwnedWindow>& windows) {
                 continue;
             }
             if (msg.message < windows[i].msgBase || msg.message > windows[i].msgBase + 7) continue;
-            say("msg %u %s %lu %lu", static_cast<unsigned>(i), messageName(msg.message - windows[i].msgBase),
+            say("msg %u %s %lu %lu", static_cast<unsigned>(i), wintabMessageName(msg.message - windows[i].msgBase, "OTHER"),
                 static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam));
         }
         if (dispatch) DispatchMessageW(&msg);

@@ -1,9 +1,9 @@
 // Verbs for the tests that pair processes of the two widths: the helper of
 // the other build folder acts as the application, or tells its width.
-#include "contexts/ContextApi.h"
-#include "frame/Globals.h"
-#include "frame/TextUtil.h"
 #include "common/NotReady.h"
+#include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
+#include "frame/TextUtil.h"
 #include "helper/Verbs.h"
 #include "support/CrossWidthApp.h"
 

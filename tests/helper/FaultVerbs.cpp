@@ -4,7 +4,6 @@
 #include "contexts/ContextApi.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
-#include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
 #include "helper/Verbs.h"
 

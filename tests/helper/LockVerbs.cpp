@@ -1,8 +1,9 @@
 // Verbs on the cross-process lock and the context table.
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "frame/UniqueHandle.h"
 #include "helper/Verbs.h"
 #include "shared/LockRegistry.h"
+#include "shared/LoopArray.h"
 #include "support/TestRegion.h"
 
 #include <windows.h>

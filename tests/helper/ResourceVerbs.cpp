@@ -1,14 +1,18 @@
 // Verbs that drive the library for a long time and report what the process
 // holds before and after: a leak of a handle or of memory per call shows up
 // as a count that grows with the number of calls.
+#include "contexts/ContextApi.h"
+#include "delivery/PacketFunctions.h"
 #include "diag/Log.h"
 #include "frame/TextUtil.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
+#include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
+#include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "support/FullPacket.h"
 #include "support/ProcessUsage.h"
-#include "info/TabletInfo.h"
-#include "shared/PenReport.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -18,16 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" {
-HCTX WINAPI WTOpenW(HWND, LOGCONTEXTW*, BOOL);
-BOOL WINAPI WTClose(HCTX);
-int WINAPI WTPacketsGet(HCTX, int, void*);
-BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
-void WINAPI qx_wintab_Uninit();
-int WINAPI qx_wintab_Put(const PenReport*);
-void WINAPI qx_wintab_OnTimeout(DWORD);
-}
 
 namespace {
 
@@ -47,11 +41,7 @@ struct Usage {
 Usage usage() {
     Usage u;
     GetProcessHandleCount(GetCurrentProcess(), &u.handleCount);
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters))
-        u.privateUsage = counters.PrivateUsage;
+    u.privateUsage = privateUsageBytes();
     u.openHandles = openHandles();
     u.committedPrivate = committedPrivateBytes();
     return u;
@@ -126,10 +116,10 @@ int putMany(const Args& args) {
     info.maxPressure = 8191;
     info.reportRate = 200;
     info.deviceId = 1;
-    unsigned char cursorState[64] = {};
+    DriverCursorRecord cursorState;
     uint32_t cursor = 1;
-    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
-    if (!qx_wintab_Init(&info, cursorState)) return 2;
+    cursorState.setCursor(cursor);
+    if (!qx_wintab_Init(&info, &cursorState)) return 2;
 
     unsigned long stored = 0;
     auto strokes = [&](unsigned long n) {

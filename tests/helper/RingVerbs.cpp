@@ -1,7 +1,8 @@
 // Verbs that put packets into the shared ring from a second process.
+#include "contexts/CtxManager.h"
 #include "delivery/PacketBuilder.h"
-#include "frame/Globals.h"
 #include "helper/Verbs.h"
+#include "shared/LoopArray.h"
 #include "support/RingCheck.h"
 #include "support/TestRegion.h"
 

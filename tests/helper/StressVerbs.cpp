@@ -1,7 +1,7 @@
 // Verbs that leave the shared regions the way a process killed or crashing
 // inside a locked operation leaves them.
 #include "contexts/ContextApi.h"
-#include "frame/Globals.h"
+#include "contexts/CtxManager.h"
 #include "helper/Verbs.h"
 
 #include <windows.h>

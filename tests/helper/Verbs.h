@@ -2,6 +2,8 @@
 // the library keep their verbs apart.
 #pragma once
 
+#include "common/Program.h"
+
 #include <cstdarg>
 #include <functional>
 #include <string>
@@ -18,8 +20,6 @@ struct VerbRegistration {
     VerbRegistration(const wchar_t* name, HelperVerb verb);
 };
 
-// One line on standard output, flushed at once.
-void say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 // Argument i as a number (decimal or 0x hex), or the fallback.
 unsigned long number(const HelperArgs& args, size_t i, unsigned long fallback = 0);
 // Blocks until the test closes our input or writes "quit".

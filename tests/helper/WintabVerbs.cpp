@@ -1,9 +1,16 @@
 // Verbs that act as a Wintab application and as the tablet driver, calling
 // the library's exports as those processes do.
+#include "common/InputLines.h"
+#include "common/MessageName.h"
+#include "contexts/ContextApi.h"
+#include "delivery/PacketFunctions.h"
 #include "frame/Wintab.h"
 #include "helper/Verbs.h"
-#include "info/TabletInfo.h"
+#include "info/WTInfo.h"
+#include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "support/FullPacket.h"
 
 #include <windows.h>
@@ -13,51 +20,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-HCTX WINAPI WTOpenW(HWND, LOGCONTEXTW*, BOOL);
-BOOL WINAPI WTClose(HCTX);
-int WINAPI WTPacketsGet(HCTX, int, void*);
-BOOL WINAPI WTPacket(HCTX, UINT, void*);
-BOOL WINAPI WTOverlap(HCTX, BOOL);
-UINT WINAPI WTInfoW(UINT, UINT, LPVOID);
-BOOL WINAPI qx_wintab_Init(const TabletInfo*, const void*);
-void WINAPI qx_wintab_Uninit();
-void WINAPI qx_wintab_SetTabletInfo(const TabletInfo*);
-int WINAPI qx_wintab_Put(const PenReport*);
-void WINAPI qx_wintab_OnTimeout(DWORD);
-BOOL WINAPI qx_wintab_IsControlCursor();
-}
-
 namespace {
 
 using namespace WT;
-
-const char* messageName(UINT offset) {
-    static const char* names[] = {"PACKET", "CTXOPEN", "CTXCLOSE", "CTXUPDATE", "CTXOVERLAP", "PROXIMITY", "INFOCHANGE", "CSRCHANGE"};
-    return offset < 8 ? names[offset] : "?";
-}
-
-// A line of standard input if one is complete, without blocking; a closed
-// input reads as "quit".
-bool pollCommand(std::string& pending, std::string& line) {
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD available = 0;
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-        line = "quit";
-        return true;
-    }
-    if (available > 0) {
-        std::vector<char> buffer(available);
-        DWORD got = 0;
-        if (ReadFile(input, buffer.data(), available, &got, nullptr)) pending.append(buffer.data(), got);
-    }
-    size_t end = pending.find('\n');
-    if (end == std::string::npos) return false;
-    line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
 
 void printPacket(const FullPacket& p) {
     // The application asks for every field, in its own width's record.
@@ -90,17 +55,18 @@ int app(const HelperArgs& args) {
     say("opened %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
 
-    std::string pending, line;
+    InputLines input;
+    std::string line;
     for (;;) {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message >= WT_DEFBASE && m.message <= WT_DEFBASE + 7)
-                say("msg %s %lu %ld", messageName(m.message - WT_DEFBASE), static_cast<unsigned long>(m.wParam),
-                    static_cast<long>(m.lParam));
+                say("msg %s %lu %ld", wintabMessageName(m.message - WT_DEFBASE, "?"),
+                    static_cast<unsigned long>(m.wParam), static_cast<long>(m.lParam));
             else
                 DispatchMessageW(&m);
         }
-        if (pollCommand(pending, line)) {
+        if (input.poll(line)) {
             char verb[32] = {};
             unsigned long n = 0;
             std::sscanf(line.c_str(), "%31s %lu", verb, &n);
@@ -179,10 +145,10 @@ long playStrokes(long strokes, long reports) {
 int driver(const HelperArgs& args) {
     TabletInfo info = tabletOf(number(args, 0, 10000), number(args, 1, 10000), number(args, 2, 8191),
                                number(args, 3, 200), number(args, 4, 1));
-    unsigned char cursorState[64] = {};
+    DriverCursorRecord cursorState;
     uint32_t cursor = 1;
-    std::memcpy(cursorState + 52, &cursor, sizeof cursor);
-    say("init %d", qx_wintab_Init(&info, cursorState));
+    cursorState.setCursor(cursor);
+    say("init %d", qx_wintab_Init(&info, &cursorState));
     std::string line;
     while (readCommand(line)) {
         char verb[32] = {};
@@ -201,7 +167,7 @@ int driver(const HelperArgs& args) {
             say("put %d", qx_wintab_Put(&r));
         } else if (v == "cursor") {
             cursor = static_cast<uint32_t>(a[0]);
-            std::memcpy(cursorState + 52, &cursor, sizeof cursor);
+            cursorState.setCursor(cursor);
             say("cursor %u", cursor);
         } else if (v == "timeout") {
             qx_wintab_OnTimeout(0);

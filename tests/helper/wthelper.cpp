@@ -27,15 +27,6 @@ std::map<std::wstring, HelperVerb>& verbTable() {
 
 VerbRegistration::VerbRegistration(const wchar_t* name, HelperVerb verb) { verbTable()[name] = std::move(verb); }
 
-void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
 unsigned long number(const HelperArgs& args, size_t i, unsigned long fallback) {
     return i < args.size() ? std::wcstoul(args[i].c_str(), nullptr, 0) : fallback;
 }

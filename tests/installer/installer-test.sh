@@ -50,11 +50,12 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=wintab32=n
-WINEPREFIX="$WINEPREFIX" bash "$repo/tools/make-prefix.sh" "$windows" > "$work/prefix.txt" 2>&1 ||
+export WINEPREFIX="$work/prefix"
+source "$repo/tools/wine-env.sh"
+bash "$repo/tools/make-prefix.sh" "$windows" > "$work/prefix.txt" 2>&1 ||
     not_ready "no fresh $windows Wine prefix could be made: $(tail -n 1 "$work/prefix.txt")"
-wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
+wt_wine_start
+trap wt_wine_stop EXIT
 for w in $([ "$windows" = win64 ] && echo win32 win64 || echo win32); do
     timeout 120 wine "$repo/build/$w/bin/wtwindowcheck.exe" > "$work/windowcheck.txt" 2>&1 </dev/null ||
         not_ready "the fresh prefix makes no window for $w programs: $(tail -n 1 "$work/windowcheck.txt")"

@@ -15,6 +15,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "common/PlainWindow.h"
+#include "common/Program.h"
 #include "frame/UniqueHandle.h"
 #include "support/ProcessUsage.h"
 
@@ -25,29 +27,15 @@
 
 namespace {
 
+using WT::besideProgram;
 using WT::committedPrivateBytes;
 using WT::openHandles;
+using WT::privateUsageBytes;
+using WT::say;
 
 using InfoFunction = UINT(WINAPI*)(UINT, UINT, LPVOID);
 
 LONG WINAPI hostFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
-
-std::wstring besideProgram(const wchar_t* fileName) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + fileName;
-}
-
-void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
 
 // Loads the library, asks it for its cursor count and unloads it; the count,
 // or -1 when the library did not load or does not answer.
@@ -90,11 +78,7 @@ Usage usage() {
     u.handles = openHandles();
     u.tlsSlots = freeTlsSlots();
     u.committed = committedPrivateBytes();
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters))
-        u.privateUsage = counters.PrivateUsage;
+    u.privateUsage = privateUsageBytes();
     return u;
 }
 
@@ -136,13 +120,7 @@ unsigned long countStrays() {
 }
 
 HWND makeWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"WTLoaderWindow";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"loader", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = WT::makePlainWindow(L"WTLoaderWindow", L"loader");
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     return window;

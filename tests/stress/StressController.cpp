@@ -23,10 +23,12 @@
 
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
+#include "common/Program.h"
 #include "contexts/ContextApi.h"
+#include "contexts/CtxManager.h"
 #include "delivery/PacketFunctions.h"
-#include "frame/Globals.h"
 #include "frame/UniqueHandle.h"
+#include "shared/LoopArray.h"
 #include "support/FullPacket.h"
 
 #include <windows.h>
@@ -81,16 +83,6 @@ unsigned notes = 0;
 // A worker that could not make a window: the run tests nothing and stops.
 int notReadyWorker = -1;
 
-void report(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
-void report(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
 void violation(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 void violation(const char* format, ...) {
     totals.violations += 1;
@@ -100,15 +92,7 @@ void violation(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    report("invariant violation: %s", text);
-}
-
-std::wstring besideMe(const wchar_t* file) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    return dir + file;
+    WT::say("invariant violation: %s", text);
 }
 
 bool alive(const Worker& w) { return w.process && WaitForSingleObject(w.process.get(), 0) == WAIT_TIMEOUT; }
@@ -122,7 +106,7 @@ void start(int slot) {
     s.holding = 0;
     s.crashing = 0;
     s.lingering = 0;
-    std::wstring path = besideMe(L"wtstressworker.exe");
+    std::wstring path = WT::besideProgram(L"wtstressworker.exe");
     const wchar_t* role = slot == 0 ? L"driver " : slot == hostileSlot ? L"hostile " : L"app ";
     std::wstring line = L"\"" + path + L"\" " + role + std::to_wstring(slot) + L" " +
                         std::to_wstring(rng());
@@ -130,7 +114,7 @@ void start(int slot) {
     startup.cb = sizeof startup;
     WT::UniqueProcessInformation info;
     if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, info.put())) {
-        report("cannot start %ls", path.c_str());
+        WT::say("cannot start %ls", path.c_str());
         w.restartAt = GetTickCount64() + 500;
         return;
     }
@@ -228,7 +212,7 @@ void checkRing() {
         std::string fault = packetFault(fromSlot(slot));
         if (!fault.empty()) {
             totals.torn += 1;
-            if (++notes <= 20) report("torn packet in the ring at serial %u: %s", serial, fault.c_str());
+            if (++notes <= 20) WT::say("torn packet in the ring at serial %u: %s", serial, fault.c_str());
             return;
         }
     }
@@ -356,10 +340,10 @@ void watch(int slot, ULONGLONG now, bool stopping) {
             if (notReadyWorker < 0) notReadyWorker = slot;
         } else if (!w.faultPending && !(stopping && code == 0)) {
             totals.unexpectedExits += 1;
-            report("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
+            WT::say("worker %d (%lu) ended by itself with code %#lx while doing %u", slot, w.id, code, s.operation);
         }
         if (w.faultPending && s.command == commandCrashInCopy && code != 0xC0000005 && !w.endedLingering)
-            report("worker %d ended with %#lx, not by the crash it was asked for", slot, code);
+            WT::say("worker %d ended with %#lx, not by the crash it was asked for", slot, code);
         if (w.faultPending && w.faultCount) *w.faultCount += 1;
         w.process.reset();
         w.restartAt = now + 20 + rng() % 300;
@@ -387,7 +371,7 @@ void watch(int slot, ULONGLONG now, bool stopping) {
     }
     if (now - w.progressAt >= hangAfterMs) {
         totals.hangs += 1;
-        report("hang: worker %d (%lu) made no progress for %llu ms while doing %u; table lock %s, ring lock %s", slot,
+        WT::say("hang: worker %d (%lu) made no progress for %llu ms while doing %u; table lock %s, ring lock %s", slot,
                w.id, now - w.progressAt, s.operation, lockHolderName(ctxManager.region()->tableLock),
                lockHolderName(loopArray.region()->ringLock));
         w.faultPending = true;
@@ -419,7 +403,7 @@ void watchFor(ULONGLONG milliseconds, bool ordinary, ULONGLONG begin) {
         if (now >= nextStatus) {
             unsigned operations = 0;
             for (const Slot& s : control->slots) operations += s.operations;
-            report("%llu s: operations %u, faults %u", (now - begin) / 1000, operations, totals.faults());
+            WT::say("%llu s: operations %u, faults %u", (now - begin) / 1000, operations, totals.faults());
             nextStatus = now + 5000;
         }
         Sleep(2);
@@ -441,7 +425,7 @@ void stopWorkers() {
             for (int i = 0; i < workerCount; ++i) {
                 if (!alive(workers[i])) continue;
                 totals.hangs += 1;
-                report("hang: worker %d (%lu) did not stop, doing %u", i, workers[i].id, control->slots[i].operation);
+                WT::say("hang: worker %d (%lu) did not stop, doing %u", i, workers[i].id, control->slots[i].operation);
                 workers[i].faultPending = true;
                 TerminateProcess(workers[i].process.get(), 0xDEAD);
                 WaitForSingleObject(workers[i].process.get(), 5000);
@@ -531,10 +515,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     rng.seed(seed);
     if (hostile) workerCount = hostileSlot + 1;
-    report("stress: %u s, seed %u, 1 driver and %d applications%s", seconds, seed, hostileSlot - 1,
+    WT::say("stress: %u s, seed %u, 1 driver and %d applications%s", seconds, seed, hostileSlot - 1,
            hostile ? ", and a process that writes into the shared regions" : "");
     if (!ctxManager.mapped() || !loopArray.mapped()) {
-        report("the shared regions are not mapped");
+        WT::say("the shared regions are not mapped");
         return 2;
     }
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control),
@@ -558,8 +542,8 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (notReadyWorker >= 0 || controllerNotReady) {
-        if (controllerNotReady) report("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
-        else report("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
+        if (controllerNotReady) WT::say("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
+        else WT::say("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
         return WT::notReadyExitCode;
     }
 
@@ -572,23 +556,23 @@ int wmain(int argc, wchar_t** argv) {
         totals.violations += s.violations;
     }
     for (const Slot& s : control->slots) strays += s.strays;
-    report("operations %u, packets checked %u (and %u queued slots), invariant checks %u", operations, packets,
+    WT::say("operations %u, packets checked %u (and %u queued slots), invariant checks %u", operations, packets,
            totals.slotsChecked, totals.checks);
     bool clean = totals.hangs == 0 && totals.torn == 0 && totals.violations == 0 && totals.unexpectedExits == 0 && strays == 0;
     if (hostile) {
-        report("summary: operations=%u scribbles=%u hangs=%u violations=%u unexpected-exits=%u strays=%u recovered-ms=%u",
+        WT::say("summary: operations=%u scribbles=%u hangs=%u violations=%u unexpected-exits=%u strays=%u recovered-ms=%u",
                operations, control->slots[hostileSlot].operations, totals.hangs, totals.violations,
                totals.unexpectedExits, strays, recoveredMs);
         return clean && recoveredMs > 0 ? 0 : 1;
     }
-    report("faults %u: terminated %u, killed holding a lock %u, crashed in a lock %u, crashed copying packets %u; "
+    WT::say("faults %u: terminated %u, killed holding a lock %u, crashed in a lock %u, crashed copying packets %u; "
            "restarts %u; crashed workers that lingered %u, their debuggers closed %u",
            totals.faults(), totals.terminated, totals.killedHolding, totals.crashedInLock, totals.crashedInCopy,
            totals.restarts, totals.lingered, totals.debuggersClosed);
-    report("longest pause of a working worker %llu ms, %llu ms while a crashed one lingered", totals.longestPause,
+    WT::say("longest pause of a working worker %llu ms, %llu ms while a crashed one lingered", totals.longestPause,
            totals.longestPauseWhileLingering);
-    report("summary: operations=%u faults=%u hangs=%u torn=%u violations=%u unexpected-exits=%u", operations,
+    WT::say("summary: operations=%u faults=%u hangs=%u torn=%u violations=%u unexpected-exits=%u", operations,
            totals.faults(), totals.hangs, totals.torn, totals.violations, totals.unexpectedExits);
-    if (strays) report("messages to windows nobody asked them for: %u", strays);
+    if (strays) WT::say("messages to windows nobody asked them for: %u", strays);
     return clean ? 0 : 1;
 }

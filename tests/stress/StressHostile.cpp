@@ -168,8 +168,8 @@ void countStrays(Slot& me, HWND window) {
 } // namespace
 
 int runHostile(Control& control, Slot& me, uint32_t seed) {
-    auto* table = mapRegion<ContextRegion>(L"QXContextManager_WINTAB32");
-    auto* ring = mapRegion<RingRegion>(L"QXRoundArray_WINTAB32");
+    auto* table = mapRegion<ContextRegion>(contextRegionName);
+    auto* ring = mapRegion<RingRegion>(ringRegionName);
     if (!table || !ring) return 6;
     HWND window = WT::windowOrEnd(WT::makePlainWindow(L"WTStressHostileWindow", L"stress hostile"), "stress hostile");
     Scribbler scribbler(*table, *ring, seed);

@@ -10,11 +10,15 @@
 #include "stress/StressShared.h"
 
 #include "common/NotReady.h"
+#include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
-#include "shared/ContextRecord.h"
+#include "common/Program.h"
 #include "frame/Wintab.h"
-#include "info/TabletInfo.h"
+#include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
+#include "shared/ContextRecord.h"
 #include "shared/LoopArray.h"
+#include "shared/TabletInfo.h"
 
 #include <windows.h>
 
@@ -58,12 +62,7 @@ struct Api {
     BOOL(WINAPI* queuePacketsEx)(HCTX, UINT*, UINT*);
     int(WINAPI* queueSizeGet)(HCTX);
     BOOL(WINAPI* queueSizeSet)(HCTX, int);
-    BOOL(WINAPI* init)(const TabletInfo*, const void*);
-    void(WINAPI* uninit)();
-    void(WINAPI* setTabletInfo)(const TabletInfo*);
-    BOOL(WINAPI* isControlCursor)();
-    int(WINAPI* put)(const PenReport*);
-    void(WINAPI* onTimeout)(DWORD);
+    WT::DriverInterface driver;
 };
 
 Api api{};
@@ -80,13 +79,10 @@ void resolve(HMODULE dll, F& function, const char* name) {
 }
 
 bool loadLibrary() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll(path);
-    dll.resize(dll.find_last_of(L'\\') + 1);
-    dll += L"wintab32.dll";
-    HMODULE module = LoadLibraryW(dll.c_str());
-    if (!module || !GetProcAddress(module, "qx_wintab_Init")) return false;
+    WT::OurLibrary library;
+    if (library.open(WT::besideProgram(L"wintab32.dll")) != WT::OurLibrary::Outcome::loaded) return false;
+    // Loaded to the end of the process, as the programs that use it keep it.
+    const HMODULE module = library.keep();
     resolve(module, api.openW, "WTOpenW");
     resolve(module, api.openA, "WTOpenA");
     resolve(module, api.getA, "WTGetA");
@@ -115,12 +111,8 @@ bool loadLibrary() {
     resolve(module, api.queuePacketsEx, "WTQueuePacketsEx");
     resolve(module, api.queueSizeGet, "WTQueueSizeGet");
     resolve(module, api.queueSizeSet, "WTQueueSizeSet");
-    resolve(module, api.init, "qx_wintab_Init");
-    resolve(module, api.uninit, "qx_wintab_Uninit");
-    resolve(module, api.setTabletInfo, "qx_wintab_SetTabletInfo");
-    resolve(module, api.isControlCursor, "qx_wintab_IsControlCursor");
-    resolve(module, api.put, "qx_wintab_Put");
-    resolve(module, api.onTimeout, "qx_wintab_OnTimeout");
+    // What is missing stays null; the driver role checks before it starts.
+    api.driver.bind(module);
     return true;
 }
 
@@ -240,15 +232,15 @@ void pumpMessages() {
 // ---------------------------------------------------------------- driver
 
 int runDriver() {
-    if (!api.init || !api.put) return 3;
+    if (!api.driver.init || !api.driver.put) return 3;
     TabletInfo info{};
     info.deviceId = deviceId;
     info.maxX = extent;
     info.maxY = extent;
     info.maxPressure = 1023;
     info.reportRate = 200;
-    unsigned char cursorState[64] = {};
-    if (!api.init(&info, cursorState)) return 4;
+    DriverCursorRecord cursorState;
+    if (!api.driver.init(&info, &cursorState)) return 4;
     // The driver opens no context: its window must receive nothing.
     bareWindow(L"WTStressDriverWindow");
     me->ready = 1;
@@ -265,25 +257,25 @@ int runDriver() {
         me->operation = 1;
         const PenReport report = reportFor(k);
         const uint32_t cursor = expectedFor(k).cursor;
-        std::memcpy(cursorState + 52, &cursor, 4);
-        const int result = api.put(&report);
+        cursorState.setCursor(cursor);
+        const int result = api.driver.put(&report);
         if (result < 0 || result > 2) VIOLATION("qx_wintab_Put returned %d", result);
         k = (k + 1) & (extent - 1);
         if (--untilTimeout == 0) {
             me->operation = 2;
-            api.onTimeout(0);
+            api.driver.onTimeout(0);
             untilTimeout = 100 + rng() % 900;
         }
         if (rng() % 64 == 0) pumpMessages();
         if (rng() % 512 == 0) {
             me->operation = 3;
-            api.setTabletInfo(&info);
-            const BOOL control = api.isControlCursor();
+            api.driver.setTabletInfo(&info);
+            const BOOL control = api.driver.isControlCursor();
             if (control != 0 && control != 1) VIOLATION("qx_wintab_IsControlCursor returned %d", control);
         }
         stepDone();
     }
-    api.uninit();
+    api.driver.uninit();
     return 0;
 }
 
@@ -729,8 +721,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "worker %d: wintab32.dll does not load\n", slotIndex);
         return 5;
     }
-    table = mapExisting<ContextRegion>(L"QXContextManager_WINTAB32");
-    ring = mapExisting<RingRegion>(L"QXRoundArray_WINTAB32");
+    table = mapExisting<ContextRegion>(contextRegionName);
+    ring = mapExisting<RingRegion>(ringRegionName);
     if (!table || !ring) return 6;
     return role == L"driver" ? runDriver() : runApp();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
 
@@ -30,6 +31,16 @@ inline unsigned long long committedPrivateBytes() {
         address = next;
     }
     return total;
+}
+
+// The private bytes the system counts for the process; 0 where it keeps no count.
+inline unsigned long long privateUsageBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+        return 0;
+    return counters.PrivateUsage;
 }
 
 } // namespace WT

@@ -4,10 +4,10 @@
 
 #include "frame/SettingsFile.h"
 #include "frame/UniqueStdioFile.h"
-#include "info/TabletInfo.h"
+#include "shared/TabletInfo.h"
 #include "shared/PenReport.h"
 #include "stroke/StrokePoint.h"
-#include "support/DriverFolder.h"  // fileExists
+#include "common/DriverFolder.h"  // fileExists
 
 #include <windows.h>
 

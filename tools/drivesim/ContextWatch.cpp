@@ -1,13 +1,14 @@
 #include "drivesim/ContextWatch.h"
 
 #include "shared/ContextRecord.h"
+#include "shared/RegionNames.h"
 
 #include <cstring>
 
 namespace WT {
 
 bool ContextWatch::open() {
-    mapping_.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXContextManager_WINTAB32"));
+    mapping_.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, contextRegionName));
     if (!mapping_) return false;
     view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, contextRegionSize));
     if (!view_) mapping_.reset();

@@ -24,7 +24,7 @@ bool SentLog::open(const std::wstring& path) {
 }
 
 bool SentLog::watchRing() {
-    mapping_.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, L"QXRoundArray_WINTAB32"));
+    mapping_.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, ringRegionName));
     if (!mapping_) return false;
     view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, ringRegionSize));
     if (!view_) {

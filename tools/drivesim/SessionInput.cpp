@@ -102,6 +102,27 @@ private:
     Stroke current_;
 };
 
+// The next line that is neither too long nor holds control bytes, trimmed,
+// with its number; the others are named as problems and skipped.
+bool nextCleanLine(LineReader& reader, Problems& problems, std::string& text, size_t& n) {
+    std::string line;
+    bool tooLong = false;
+    while (reader.next(line, tooLong)) {
+        n = reader.number();
+        if (tooLong) {
+            problems.at(n, "line longer than " + std::to_string(maxLineLength) + " characters");
+            continue;
+        }
+        if (hasControlBytes(line)) {
+            problems.at(n, "control characters in the line");
+            continue;
+        }
+        text = trim(line);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Problems::at(size_t line, const std::string& what) {
@@ -118,23 +139,13 @@ bool readCsvSession(const std::wstring& path, const TabletLimits& limits, uint32
     LineReader reader(path, maxLineLength);
     if (!reader.open()) return false;
     SessionBuilder builder(session);
-    std::string line;
-    bool tooLong = false;
     bool seenData = false;
     bool havePrevious = false;
     int64_t previousTime = 0;
     double playTime = 0;
-    while (reader.next(line, tooLong)) {
-        size_t n = reader.number();
-        if (tooLong) {
-            problems.at(n, "line longer than " + std::to_string(maxLineLength) + " characters");
-            continue;
-        }
-        if (hasControlBytes(line)) {
-            problems.at(n, "control characters in the line");
-            continue;
-        }
-        std::string text = trim(line);
+    std::string text;
+    size_t n = 0;
+    while (nextCleanLine(reader, problems, text, n)) {
         if (text.empty()) {
             builder.endStroke();
             continue;
@@ -210,19 +221,9 @@ bool readStrokeLog(const std::wstring& path, const TabletLimits& limits, uint32_
         playTime += strokePauseMs;
         inBlock = false;
     };
-    std::string line;
-    bool tooLong = false;
-    while (reader.next(line, tooLong)) {
-        size_t n = reader.number();
-        if (tooLong) {
-            problems.at(n, "line longer than " + std::to_string(maxLineLength) + " characters");
-            continue;
-        }
-        if (hasControlBytes(line)) {
-            problems.at(n, "control characters in the line");
-            continue;
-        }
-        std::string text = trim(line);
+    std::string text;
+    size_t n = 0;
+    while (nextCleanLine(reader, problems, text, n)) {
         if (text.empty()) continue;
         if (text.rfind("//{{BEGIN_STROKE(", 0) == 0) {
             if (inBlock) {

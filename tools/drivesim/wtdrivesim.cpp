@@ -2,15 +2,16 @@
 // and hands over pen reports from a CSV file, a recorded stroke.log or the
 // built-in session, as the tablet maker's driver would.
 #include "common/FileVersion.h"
-#include "common/OurLibrary.h"
 #include "common/Options.h"
+#include "common/OurLibrary.h"
 #include "drivesim/ContextWatch.h"
 #include "drivesim/SentLog.h"
 #include "drivesim/SessionInput.h"
 #include "frame/ScopeExit.h"
-#include "info/TabletInfo.h"
 #include "producer/DriverCursorState.h"
+#include "producer/DriverExports.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 
 #include "WtVersion.h"
 
@@ -22,14 +23,6 @@
 #include <cstring>
 
 namespace {
-
-using InitFn = BOOL(WINAPI*)(const TabletInfo*, const void*);
-using UninitFn = void(WINAPI*)();
-using SetTabletInfoFn = void(WINAPI*)(const TabletInfo*);
-using SetDebugOutFn = void(WINAPI*)(DWORD);
-using IsControlCursorFn = BOOL(WINAPI*)();
-using PutFn = int(WINAPI*)(const PenReport*);
-using OnTimeoutFn = void(WINAPI*)(DWORD);
 
 const wchar_t usage[] =
     L"usage: wtdrivesim.exe [--dll PATH] [--csv FILE | --strokes FILE] [options]\n"
@@ -70,33 +63,7 @@ double nowMs() {
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
-// The driver's own cursor record; the library reads the cursor number in it.
-struct CursorState {
-    unsigned char bytes[64] = {};
-    void setCursor(uint32_t number) { std::memcpy(bytes + driverCursorNumberOffset, &number, sizeof number); }
-};
-static_assert(sizeof(CursorState) >= driverCursorNumberOffset + 4, "");
-
-struct Driver {
-    InitFn init;
-    UninitFn uninit;
-    SetTabletInfoFn setTabletInfo;
-    SetDebugOutFn setDebugOut;
-    IsControlCursorFn isControlCursor;
-    PutFn put;
-    OnTimeoutFn onTimeout;
-
-    bool bind(const WT::OurLibrary& library) {
-        init = library.function<InitFn>("qx_wintab_Init");
-        uninit = library.function<UninitFn>("qx_wintab_Uninit");
-        setTabletInfo = library.function<SetTabletInfoFn>("qx_wintab_SetTabletInfo");
-        setDebugOut = library.function<SetDebugOutFn>("qx_wintab_SetDebugOut");
-        isControlCursor = library.function<IsControlCursorFn>("qx_wintab_IsControlCursor");
-        put = library.function<PutFn>("qx_wintab_Put");
-        onTimeout = library.function<OnTimeoutFn>("qx_wintab_OnTimeout");
-        return init && uninit && setTabletInfo && setDebugOut && isControlCursor && put && onTimeout;
-    }
-};
+using Driver = WT::DriverInterface;
 
 // A system context takes the pen as the mouse: as a real driver does, the
 // pointer is moved to each report's place on the screen, the whole tablet
@@ -160,104 +127,99 @@ private:
     double last_ = -1e9;
 };
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    WT::Options options(argc, argv, {L"fast", L"quiet", L"debug-out", L"shaped", L"help"},
-                        {L"dll", L"csv", L"strokes", L"model", L"size", L"pressure-levels", L"rate", L"cursor", L"gap",
-                         L"wait-context", L"sent"});
-    if (options.has(L"help")) {
-        std::fwprintf(stdout, L"%ls", usage);
-        return 0;
-    }
+// What the command line asks for.
+struct Settings {
     uint32_t width = 21600, height = 13500;
-    options.size(L"size", width, height, 1, 0x7FFFFFFF);
-    const uint32_t model = static_cast<uint32_t>(options.number(L"model", 1, 0, 0xFFFFFFFF));
-    const uint32_t levels = static_cast<uint32_t>(options.number(L"pressure-levels", 8192, 2, 65536));
-    const uint32_t rate = static_cast<uint32_t>(options.number(L"rate", 200, 1, 1000));
-    const uint32_t cursor = static_cast<uint32_t>(options.number(L"cursor", 1, 0, 11));
-    const double gap = static_cast<double>(options.number(L"gap", 200, 1, 3600000));
-    const DWORD waitContext = static_cast<DWORD>(options.number(L"wait-context", 0, 0, 3600000));
+    uint32_t model = 1, levels = 8192, rate = 200, cursor = 1;
+    double gap = 200;
+    DWORD waitContext = 0;
+};
+
+// The options' values, or false after saying what is wrong.
+bool readSettings(WT::Options& options, Settings& settings) {
+    options.size(L"size", settings.width, settings.height, 1, 0x7FFFFFFF);
+    settings.model = static_cast<uint32_t>(options.number(L"model", 1, 0, 0xFFFFFFFF));
+    settings.levels = static_cast<uint32_t>(options.number(L"pressure-levels", 8192, 2, 65536));
+    settings.rate = static_cast<uint32_t>(options.number(L"rate", 200, 1, 1000));
+    settings.cursor = static_cast<uint32_t>(options.number(L"cursor", 1, 0, 11));
+    settings.gap = static_cast<double>(options.number(L"gap", 200, 1, 3600000));
+    settings.waitContext = static_cast<DWORD>(options.number(L"wait-context", 0, 0, 3600000));
     if (options.has(L"csv") && options.has(L"strokes")) options.fail(L"give --csv or --strokes, not both");
     if (!options.words().empty()) options.fail(L"unexpected argument " + options.words().front());
-    if (!options.ok()) {
-        std::fwprintf(stderr, L"wtdrivesim: %ls\n%ls", options.error().c_str(), usage);
-        return 2;
-    }
+    if (options.ok()) return true;
+    std::fwprintf(stderr, L"wtdrivesim: %ls\n%ls", options.error().c_str(), usage);
+    return false;
+}
 
-    std::printf("wtdrivesim " WT_VERSION_TEXT "\n");
-    WT::OurLibrary library;
-    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return 2;
-    Driver driver{};
-    if (!driver.bind(library)) {
+// Loads the library and binds the driver interface; false after saying why not.
+bool loadDriver(const WT::Options& options, WT::OurLibrary& library, Driver& driver) {
+    if (!library.load(options.text(L"dll", WT::defaultLibrary()))) return false;
+    if (driver.bind(library.module())) {
         std::fwprintf(stderr, L"%ls lacks a driver-interface export\n", library.path().c_str());
-        return 2;
+        return false;
     }
     WT::printLoaded(library.path());
+    return true;
+}
 
-    // Read the input before touching the library's state, so a bad file
-    // changes nothing.
-    const WT::TabletLimits limits{width, height, levels - 1, rate};
-    WT::Session session;
+// The session to play: a file's or the built-in one. False when the file
+// cannot be read.
+bool readInput(const WT::Options& options, const Settings& settings, WT::Session& session) {
+    const WT::TabletLimits limits{settings.width, settings.height, settings.levels - 1, settings.rate};
     std::wstring source = L"the built-in session";
     if (options.has(L"csv") || options.has(L"strokes")) {
         source = options.has(L"csv") ? options.text(L"csv") : options.text(L"strokes");
         WT::Problems problems(source);
         bool read = options.has(L"csv")
-                        ? WT::readCsvSession(source, limits, cursor, gap, session, problems)
-                        : WT::readStrokeLog(source, limits, cursor, options.has(L"shaped"), session, problems);
+                        ? WT::readCsvSession(source, limits, settings.cursor, settings.gap, session, problems)
+                        : WT::readStrokeLog(source, limits, settings.cursor, options.has(L"shaped"), session,
+                                            problems);
         if (!read) {
             std::fwprintf(stderr, L"cannot read %ls: %hs\n", source.c_str(), std::strerror(errno));
-            return 2;
+            return false;
         }
     } else {
-        session = WT::defaultSession(limits, cursor);
+        session = WT::defaultSession(limits, settings.cursor);
     }
     std::printf("input: %ls: %zu strokes, %zu reports, %zu bad lines%s\n", source.c_str(), session.strokes.size(),
-                session.reports, session.badLines,
-                session.truncated ? ", cut at the report limit" : "");
+                session.reports, session.badLines, session.truncated ? ", cut at the report limit" : "");
     std::fflush(stdout);
+    return true;
+}
 
-    WT::SentLog sentLog;
-    if (options.has(L"sent")) {
-        if (!sentLog.open(options.text(L"sent"))) return 2;
-        // The library mapped the ring when it loaded.
-        if (!sentLog.watchRing()) std::fprintf(stderr, "the packet ring is not mapped: no serials in the sent file\n");
-    }
-
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
-    // A driver starts before it has found its tablet, then describes it.
-    CursorState cursorState;
-    cursorState.setCursor(cursor);
-    TabletInfo noTablet{};
-    if (!driver.init(&noTablet, &cursorState)) {
-        std::fprintf(stderr, "qx_wintab_Init failed (error %lu)\n", GetLastError());
-        return 2;
-    }
-    // Uninit however the run ends from here.
-    auto uninit = WT::scopeExit([&driver] { driver.uninit(); });
+// The tablet as the library is told it once Init has run.
+void describeTablet(const Driver& driver, const Settings& settings, bool debugOut) {
     TabletInfo info{};
-    info.deviceId = model;
-    info.maxX = width;
-    info.maxY = height;
-    info.maxPressure = static_cast<uint16_t>(levels - 1);
-    info.reportRate = static_cast<uint16_t>(rate);
+    info.deviceId = settings.model;
+    info.maxX = settings.width;
+    info.maxY = settings.height;
+    info.maxPressure = static_cast<uint16_t>(settings.levels - 1);
+    info.reportRate = static_cast<uint16_t>(settings.rate);
     driver.setTabletInfo(&info);
-    if (options.has(L"debug-out")) driver.setDebugOut(1);
-    std::printf("tablet: model %u, %ux%u, %u pressure levels, %u reports/s\n", model, width, height, levels, rate);
+    if (debugOut) driver.setDebugOut(1);
+    std::printf("tablet: model %u, %ux%u, %u pressure levels, %u reports/s\n", settings.model, settings.width,
+                settings.height, settings.levels, settings.rate);
     std::fflush(stdout);
+}
 
-    if (waitContext > 0) waitForContext(driver, waitContext);
-
-    const bool fast = options.has(L"fast");
-    std::printf("playing %s\n", fast ? "as fast as possible" : "in real time");
-    std::fflush(stdout);
+// What a play handed over, as the last line reports it.
+struct Played {
     size_t results[3] = {0, 0, 0};
     size_t sent = 0, timeouts = 0, packets = 0;
+    double seconds = 0;
+};
+
+// Hands over every report at its time (or at once), and after each stroke
+// the time-out that closes the pen's proximity period.
+Played play(const Driver& driver, const WT::Session& session, const Settings& settings, DriverCursorRecord& cursorState,
+            WT::SentLog& sentLog, bool fast, bool quiet) {
+    std::printf("playing %s\n", fast ? "as fast as possible" : "in real time");
+    std::fflush(stdout);
+    Played played;
     PenReport lastPut{};
-    uint32_t lastCursor = cursor;
-    Progress progress(session.reports, !options.has(L"quiet"));
-    const ScreenPointer pointer(width, height);
+    uint32_t lastCursor = settings.cursor;
+    Progress progress(session.reports, !quiet);
+    const ScreenPointer pointer(settings.width, settings.height);
     const double start = nowMs();
     for (const WT::Stroke& stroke : session.strokes) {
         for (const WT::Sample& sample : stroke) {
@@ -272,13 +234,12 @@ int wmain(int argc, wchar_t** argv) {
             cursorState.setCursor(sample.cursor);
             sentLog.before();
             int result = driver.put(&report);
-            packets += sentLog.after("report", report, sample.cursor);
+            played.packets += sentLog.after("report", report, sample.cursor);
             if (result == 1) pointer.moveTo(report);
             lastPut = report;
             lastCursor = sample.cursor;
-            ++results[result >= 0 && result <= 2 ? result : 0];
-            ++sent;
-            progress.update(sent);
+            ++played.results[result >= 0 && result <= 2 ? result : 0];
+            progress.update(++played.sent);
         }
         // The pen has left: close the proximity period as a driver's time-out does.
         sentLog.before();
@@ -286,26 +247,78 @@ int wmain(int argc, wchar_t** argv) {
         // The library repeats the last report without pressure or buttons.
         lastPut.pressure = 0;
         lastPut.buttons = 0;
-        packets += sentLog.after("timeout", lastPut, lastCursor);
-        ++timeouts;
+        played.packets += sentLog.after("timeout", lastPut, lastCursor);
+        ++played.timeouts;
         if (stopRequested) break;
     }
     progress.finish();
-    const double seconds = (nowMs() - start) / 1000.0;
+    played.seconds = (nowMs() - start) / 1000.0;
+    return played;
+}
+
+void printSent(const Played& played, const WT::Session& session, bool counted) {
+    std::printf("sent: reports=%zu strokes=%zu digitizing=%zu system=%zu none=%zu timeouts=%zu bad-lines=%zu "
+                "seconds=%.2f",
+                played.sent, session.strokes.size(), played.results[2], played.results[1], played.results[0],
+                played.timeouts, session.badLines, played.seconds);
+    // Known only from the ring's counter, so only with a sent file.
+    if (counted) std::printf(" packets=%zu", played.packets);
+    std::printf("%s\n", stopRequested ? " (stopped)" : "");
+    if (played.sent > 0 && played.results[0] == played.sent)
+        std::printf("no application took the reports: no window with a Wintab context was in the foreground\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    WT::Options options(argc, argv, {L"fast", L"quiet", L"debug-out", L"shaped", L"help"},
+                        {L"dll", L"csv", L"strokes", L"model", L"size", L"pressure-levels", L"rate", L"cursor", L"gap",
+                         L"wait-context", L"sent"});
+    if (options.has(L"help")) {
+        std::fwprintf(stdout, L"%ls", usage);
+        return 0;
+    }
+    Settings settings;
+    if (!readSettings(options, settings)) return 2;
+
+    std::printf("wtdrivesim " WT_VERSION_TEXT "\n");
+    WT::OurLibrary library;
+    Driver driver;
+    if (!loadDriver(options, library, driver)) return 2;
+    // Read the input before touching the library's state, so a bad file
+    // changes nothing.
+    WT::Session session;
+    if (!readInput(options, settings, session)) return 2;
+
+    WT::SentLog sentLog;
+    if (options.has(L"sent")) {
+        if (!sentLog.open(options.text(L"sent"))) return 2;
+        // The library mapped the ring when it loaded.
+        if (!sentLog.watchRing()) std::fprintf(stderr, "the packet ring is not mapped: no serials in the sent file\n");
+    }
+
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    // A driver starts before it has found its tablet, then describes it.
+    DriverCursorRecord cursorState;
+    cursorState.setCursor(settings.cursor);
+    TabletInfo noTablet{};
+    if (!driver.init(&noTablet, &cursorState)) {
+        std::fprintf(stderr, "qx_wintab_Init failed (error %lu)\n", GetLastError());
+        return 2;
+    }
+    // Uninit however the run ends from here.
+    auto uninit = WT::scopeExit([&driver] { driver.uninit(); });
+    describeTablet(driver, settings, options.has(L"debug-out"));
+    if (settings.waitContext > 0) waitForContext(driver, settings.waitContext);
+    const Played played =
+        play(driver, session, settings, cursorState, sentLog, options.has(L"fast"), options.has(L"quiet"));
     uninit.reset();
     const bool counted = sentLog.watching();
     const bool sentWritten = sentLog.close();
-    std::printf("sent: reports=%zu strokes=%zu digitizing=%zu system=%zu none=%zu timeouts=%zu bad-lines=%zu "
-                "seconds=%.2f",
-                sent, session.strokes.size(), results[2], results[1], results[0], timeouts, session.badLines, seconds);
-    // Known only from the ring's counter, so only with a sent file.
-    if (counted) std::printf(" packets=%zu", packets);
-    std::printf("%s\n", stopRequested ? " (stopped)" : "");
-    if (sent > 0 && results[0] == sent)
-        std::printf("no application took the reports: no window with a Wintab context was in the foreground\n");
-    std::fflush(stdout);
+    printSent(played, session, counted);
     if (!sentWritten) return 2;
-    if (sent == 0) return 1;
+    if (played.sent == 0) return 1;
     // The good lines were played, but the input was not all good.
     return session.badLines > 0 ? 3 : 0;
 }

@@ -180,29 +180,39 @@ std::string narrow(const std::wstring& text) {
     return out;
 }
 
-int record(const WT::WintabClient& client, WT::Options& options) {
-    recording.client = &client;
+// What the record verb's options ask for besides the recording's limits.
+struct RecordFiles {
+    uint32_t pngWidth = 800;
+    size_t show = 5;
+    std::wstring csvPath, pngPath;
+};
+
+// The limits into `recording` and the files' options, or false after saying
+// what is wrong.
+bool readRecordOptions(WT::Options& options, RecordFiles& files) {
     recording.duration = options.number(L"duration", 60000, 1, 24ull * 3600 * 1000);
     recording.packetLimit = options.number(L"packets", 0, 1, 1ull << 40);
     recording.idle = options.number(L"idle", 0, 1, 24ull * 3600 * 1000);
-    const uint32_t pngWidth = static_cast<uint32_t>(options.number(L"png-width", 800, 16, 8000));
-    const size_t show = static_cast<size_t>(options.number(L"show", 5, 0, 1000000));
-    const std::wstring csvPath = options.text(L"csv", L"wtprobe.csv");
-    const std::wstring pngPath = options.text(L"png", L"wtprobe.png");
-    if (!options.ok()) {
-        std::fwprintf(stderr, L"wtprobe: %ls\n%ls", options.error().c_str(), usage);
-        return 2;
-    }
+    files.pngWidth = static_cast<uint32_t>(options.number(L"png-width", 800, 16, 8000));
+    files.show = static_cast<size_t>(options.number(L"show", 5, 0, 1000000));
+    files.csvPath = options.text(L"csv", L"wtprobe.csv");
+    files.pngPath = options.text(L"png", L"wtprobe.png");
+    if (options.ok()) return true;
+    std::fwprintf(stderr, L"wtprobe: %ls\n%ls", options.error().c_str(), usage);
+    return false;
+}
 
+// Opens the context in the probe's window and says it is ready; false when
+// the context would not open.
+bool openRecording(const WT::WintabClient& client, bool system, LOGCONTEXTW& opened) {
     mainWindow = WT::windowOrEnd(makeWindow());
     recording.started = recording.lastEvent = GetTickCount64();
-    recording.context = openContext(client, mainWindow, options.has(L"system"));
+    recording.context = openContext(client, mainWindow, system);
     if (!recording.context) {
         std::fprintf(stderr, "%s failed\n", client.ansi ? "WTOpenA" : "WTOpenW");
         DestroyWindow(mainWindow);
-        return 2;
+        return false;
     }
-    LOGCONTEXTW opened{};
     client.getW(recording.context, &opened);
     if (opened.lcInExtX == 0 || opened.lcInExtY == 0)
         std::printf("note: no tablet was described when the context opened; positions are raw tablet units\n");
@@ -212,7 +222,11 @@ int record(const WT::WintabClient& client, WT::Options& options) {
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(recording.context)), static_cast<void*>(mainWindow),
                 GetForegroundWindow() == mainWindow ? "yes" : "no");
     std::fflush(stdout);
+    return true;
+}
 
+// Runs the window's messages until the recording stops, then closes the context.
+void waitForEvents(const WT::WintabClient& client) {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
@@ -220,8 +234,9 @@ int record(const WT::WintabClient& client, WT::Options& options) {
     }
     client.close(recording.context);
     recording.context = nullptr;
+}
 
-    const WT::ProbeEvents& events = recording.events;
+void printReceived(const WT::ProbeEvents& events, size_t show) {
     std::printf("stopped: %s after %.1f s\n", recording.stopReason, recording.elapsed() / 1000.0);
     std::printf("received: packets=%zu messages=%zu", events.packets(), events.messages());
     for (const auto& [name, count] : events.messageCounts()) std::printf(" %s=%zu", name.c_str(), count);
@@ -235,13 +250,17 @@ int record(const WT::WintabClient& client, WT::Options& options) {
         std::printf("packet: serial=%u context=%u cursor=%u buttons=%u x=%d y=%d pressure=%u azimuth=%d altitude=%d\n",
                     p.serial, static_cast<unsigned>(p.context), p.cursor, p.buttons, p.x, p.y, p.normalPressure, p.azimuth, p.altitude);
     }
+}
 
-    int result = events.packets() > 0 ? 0 : 1;
-    if (events.writeCsv(csvPath)) {
-        std::printf("csv: %s\n", narrow(csvPath).c_str());
+// The record and the picture; false when either could not be written.
+bool writeFiles(const WT::WintabClient& client, const WT::ProbeEvents& events, const LOGCONTEXTW& opened,
+                const RecordFiles& files) {
+    bool written = true;
+    if (events.writeCsv(files.csvPath)) {
+        std::printf("csv: %s\n", narrow(files.csvPath).c_str());
     } else {
-        std::fprintf(stderr, "cannot write %s\n", narrow(csvPath).c_str());
-        result = 2;
+        std::fprintf(stderr, "cannot write %s\n", narrow(files.csvPath).c_str());
+        written = false;
     }
     WT::PacketSpace space;
     space.orgX = opened.lcOutOrgX;
@@ -253,13 +272,27 @@ int record(const WT::WintabClient& client, WT::Options& options) {
     }
     space.maxPressure = pressureMaximum(client);
     WT::DrawnImage drawn;
-    if (WT::drawStrokes(events, space, pngWidth, pngPath, drawn)) {
-        std::printf("png: %s (%ux%u, %zu strokes, %zu segments)\n", narrow(pngPath).c_str(), drawn.width, drawn.height,
-                    drawn.strokes, drawn.segments);
+    if (WT::drawStrokes(events, space, files.pngWidth, files.pngPath, drawn)) {
+        std::printf("png: %s (%ux%u, %zu strokes, %zu segments)\n", narrow(files.pngPath).c_str(), drawn.width,
+                    drawn.height, drawn.strokes, drawn.segments);
     } else {
-        std::fprintf(stderr, "cannot write %s\n", narrow(pngPath).c_str());
-        result = 2;
+        std::fprintf(stderr, "cannot write %s\n", narrow(files.pngPath).c_str());
+        written = false;
     }
+    return written;
+}
+
+int record(const WT::WintabClient& client, WT::Options& options) {
+    recording.client = &client;
+    RecordFiles files;
+    if (!readRecordOptions(options, files)) return 2;
+    LOGCONTEXTW opened{};
+    if (!openRecording(client, options.has(L"system"), opened)) return 2;
+    waitForEvents(client);
+    const WT::ProbeEvents& events = recording.events;
+    printReceived(events, files.show);
+    int result = events.packets() > 0 ? 0 : 1;
+    if (!writeFiles(client, events, opened, files)) result = 2;
     std::fflush(stdout);
     return result;
 }

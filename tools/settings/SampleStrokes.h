@@ -3,8 +3,8 @@
 // every other one with a sudden drop before the pen lifts.
 #pragma once
 
-#include "info/TabletInfo.h"
 #include "shared/PenReport.h"
+#include "shared/TabletInfo.h"
 #include "stroke/StrokePoint.h"
 
 #include <cstdint>

@@ -191,6 +191,49 @@ double percentile(const std::vector<int64_t>& sorted, double p) {
     return static_cast<double>(sorted[std::max<size_t>(rank, 1) - 1]) / 1000.0;
 }
 
+// Each sent packet matched with its receipt.
+struct Matched {
+    std::vector<int64_t> latencies;  // sorted
+    std::vector<uint32_t> lost;
+    size_t early = 0;
+    size_t unknown = 0;  // received, but not in the sent file
+};
+
+Matched match(const Sent& sent, const Received& received) {
+    Matched m;
+    for (const auto& [serial, sentUs] : sent.sentUs) {
+        auto it = received.receivedUs.find(serial);
+        if (it == received.receivedUs.end()) {
+            m.lost.push_back(serial);
+            continue;
+        }
+        int64_t latency = static_cast<int64_t>(it->second - sentUs);
+        m.early += latency < 0;
+        m.latencies.push_back(latency);
+    }
+    m.unknown = received.receivedUs.size() - m.latencies.size();
+    std::sort(m.latencies.begin(), m.latencies.end());
+    return m;
+}
+
+void printSummary(const Sent& sent, const Received& received, const Matched& m) {
+    std::printf("summary: reports=%zu packets=%zu received=%zu lost=%zu", sent.reports, sent.packets, received.packets,
+                m.lost.size());
+    if (m.latencies.empty())
+        std::printf(" latency p50=none p99=none\n");
+    else
+        std::printf(" latency p50=%.3f ms p99=%.3f ms\n", percentile(m.latencies, 50), percentile(m.latencies, 99));
+    if (!m.lost.empty()) {
+        std::printf("lost serials:");
+        for (size_t i = 0; i < m.lost.size() && i < 20; ++i) std::printf(" %u", m.lost[i]);
+        std::printf(m.lost.size() > 20 ? " ...\n" : "\n");
+    }
+    if (m.unknown) std::printf("note: %zu packets received that the sent file does not list\n", m.unknown);
+    if (received.repeated) std::printf("note: %zu serials received more than once\n", received.repeated);
+    if (m.early) std::printf("note: %zu packets received before they were put: the clocks are not shared\n", m.early);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -214,38 +257,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "%zu more bad lines not shown\n", problems.count() - problemsShown);
     if (sent.calls > 0 && sent.packets == 0 && sent.reports > 0 && received.packets > 0)
         std::fprintf(stderr, "note: the sent file holds no serials (the simulator could not see the packet ring)\n");
-
-    std::vector<int64_t> latencies;
-    std::vector<uint32_t> lost;
-    size_t early = 0;
-    for (const auto& [serial, sentUs] : sent.sentUs) {
-        auto it = received.receivedUs.find(serial);
-        if (it == received.receivedUs.end()) {
-            lost.push_back(serial);
-            continue;
-        }
-        int64_t latency = static_cast<int64_t>(it->second - sentUs);
-        early += latency < 0;
-        latencies.push_back(latency);
-    }
-    const size_t unknown = received.receivedUs.size() - latencies.size();
-    std::sort(latencies.begin(), latencies.end());
-
-    std::printf("summary: reports=%zu packets=%zu received=%zu lost=%zu", sent.reports, sent.packets, received.packets,
-                lost.size());
-    if (latencies.empty())
-        std::printf(" latency p50=none p99=none\n");
-    else
-        std::printf(" latency p50=%.3f ms p99=%.3f ms\n", percentile(latencies, 50), percentile(latencies, 99));
-    if (!lost.empty()) {
-        std::printf("lost serials:");
-        for (size_t i = 0; i < lost.size() && i < 20; ++i) std::printf(" %u", lost[i]);
-        std::printf(lost.size() > 20 ? " ...\n" : "\n");
-    }
-    if (unknown) std::printf("note: %zu packets received that the sent file does not list\n", unknown);
-    if (received.repeated) std::printf("note: %zu serials received more than once\n", received.repeated);
-    if (early) std::printf("note: %zu packets received before they were put: the clocks are not shared\n", early);
-    std::fflush(stdout);
+    const Matched m = match(sent, received);
+    printSummary(sent, received, m);
     if (problems.count()) return 2;
-    return received.packets > 0 && lost.empty() && unknown == 0 && received.repeated == 0 ? 0 : 1;
+    return received.packets > 0 && m.lost.empty() && m.unknown == 0 && received.repeated == 0 ? 0 : 1;
 }
