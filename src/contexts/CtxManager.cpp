@@ -1,13 +1,13 @@
 #include "contexts/CtxManager.h"
 
 #include "contexts/RecordTrust.h"
-#include "delivery/PacketConversion.h"
 #include "diag/Log.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
 #include "frame/SeqCount.h"
 #include "frame/SlimLock.h"
 #include "shared/LockRegistry.h"
+#include "shared/PacketSize.h"
 #include "shared/ProcessMarker.h"
 
 #include <cstring>

@@ -7,10 +7,10 @@
 
 #include "contexts/CtxManager.h"
 #include "contexts/OwnContexts.h"
-#include "delivery/PacketConversion.h"
 #include "diag/ExportBoundary.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
+#include "shared/PacketSize.h"
 
 static BOOL getW(HCTX context, LPLOGCONTEXTW logContext) {
     PerformanceScope scope("WTGetW()");

@@ -4,8 +4,8 @@
 #include "contexts/RecordTrust.h"
 
 #include "contexts/OwnContexts.h"
-#include "delivery/PacketConversion.h"
 #include "diag/LogCalls.h"
+#include "shared/PacketSize.h"
 
 void CtxManager::post(const ContextRecord& record, UINT offset, LPARAM lParam) {
     WT::postToOwner(record, offset, record.handle, lParam);

@@ -7,10 +7,10 @@
 
 #include "contexts/CtxManager.h"
 #include "contexts/OwnContexts.h"
-#include "delivery/ActivityTick.h"
 #include "diag/ExportBoundary.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
+#include "frame/ActivityTick.h"
 
 static HCTX openW(HWND window, LPLOGCONTEXTW logContext, BOOL enable) {
     PerformanceScope scope("WTOpenW()");

@@ -10,15 +10,6 @@
 #include <cstring>
 #include <utility>
 
-uint32_t packetSizeOf(uint32_t pktData) {
-    uint32_t size = 0;
-    for (uint32_t bit = PK_CONTEXT; bit <= PK_TANGENT_PRESSURE; bit <<= 1)
-        if (pktData & bit) size += 4;
-    if (pktData & PK_ORIENTATION) size += 12;
-    if (pktData & PK_ROTATION) size += 12;
-    return size;
-}
-
 uint32_t nativePacketSizeOf(uint32_t pktData) {
     constexpr uint32_t handleSize = sizeof(HCTX);
     if (!(pktData & PK_CONTEXT)) return packetSizeOf(pktData);

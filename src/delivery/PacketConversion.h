@@ -2,15 +2,13 @@
 #pragma once
 
 #include "shared/ContextRecord.h"
+#include "shared/PacketSize.h"
 #include "shared/PacketSlot.h"
 
 #include <array>
 #include <cstdint>
 #include <emmintrin.h>
 
-// Bytes of one packet laid out for lcPktData with a 32-bit handle: the size
-// kept in the shared record, whatever the width of the process that stored it.
-uint32_t packetSizeOf(uint32_t pktData);
 // Bytes of one packet in this process's own PACKET record: the stride in the
 // reader's buffer. A 64-bit process gets an 8-byte handle first, and the
 // record is then padded to a multiple of 8, as its compiler lays it out.

@@ -3,12 +3,12 @@
 #include "contexts/CtxManager.h"
 #include "contexts/OwnContexts.h"
 #include "contexts/RecordTrust.h"
-#include "delivery/ActivityTick.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketReader.h"
 #include "diag/ExportBoundary.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceScope.h"
+#include "frame/ActivityTick.h"
 #include "shared/LoopArray.h"
 
 #include <algorithm>

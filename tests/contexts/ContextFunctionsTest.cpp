@@ -5,7 +5,7 @@
 #include "contexts/ContextApi.h"
 #include "contexts/CtxManager.h"
 #include "contexts/MessageFilter.h"
-#include "delivery/ActivityTick.h"
+#include "frame/ActivityTick.h"
 #include "frame/ScopeExit.h"
 #include "frame/UniqueHandle.h"
 #include "support/ChildProcess.h"

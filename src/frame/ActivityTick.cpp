@@ -1,4 +1,4 @@
-#include "delivery/ActivityTick.h"
+#include "frame/ActivityTick.h"
 
 #include <windows.h>
 
