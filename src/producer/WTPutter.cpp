@@ -65,9 +65,20 @@ uint32_t WTPutter::cursorNumber() const {
     return cursorState ? cursorNumberOf(cursorState) : 1;
 }
 
+namespace {
+ForegroundSource foregroundSource = nullptr;
+}
+
+void setForegroundSource(ForegroundSource source) { foregroundSource = source; }
+
+bool WTPutter::strokeStaysInFlux() const {
+    if (!inProximity || !context || contextHandle == 0) return false;
+    return *static_cast<const volatile uint32_t*>(&context->handle) == contextHandle;
+}
+
 bool WTPutter::takeForegroundContext() {
     PerformanceScope scope("WTPutter::takeForegroundContext()");
-    HWND foreground = GetForegroundWindow();
+    HWND foreground = foregroundSource ? foregroundSource() : GetForegroundWindow();
     // The class name matters only when a proximity period opens, and
     // produceData reads it then: a server round trip per report saved.
     if (foreground) {
@@ -77,8 +88,13 @@ bool WTPutter::takeForegroundContext() {
                 resetProximity();
             }
             context = record;
+            contextHandle = record->handle;
             return true;
         }
+    } else if (strokeStaysInFlux()) {
+        // No window is in front while activation passes between programs:
+        // the stroke stays with its context instead of leaving it for a report.
+        return true;
     }
     resetProximity();
     sendLeaveContext();

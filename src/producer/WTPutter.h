@@ -13,6 +13,11 @@
 
 namespace WT {
 
+// Where the putter asks which window is in front; null restores
+// GetForegroundWindow (tests replace it).
+using ForegroundSource = HWND (*)();
+void setForegroundSource(ForegroundSource source);
+
 class WTPutter : public IWTPutter {
 public:
     bool init(const TabletInfo& info, const void* cursorState);
@@ -28,7 +33,8 @@ public:
     uint32_t produceData(const StrokePoint& point) override;
     // Makes the context of the foreground window (or of its process) the one
     // reports go to, raising it to the top; false, after telling the last
-    // context that the pen left, when the foreground has none.
+    // context that the pen left, when the foreground has none. While no
+    // window at all is in front, a stroke in proximity keeps its context.
     bool takeForegroundContext();
     void onTimeout();
 
@@ -49,8 +55,11 @@ private:
     }
     void copyTabletInfo(const TabletInfo& info);
     uint32_t cursorNumber() const;
+    // The stroke's context still holds the handle it had when it was taken.
+    bool strokeStaysInFlux() const;
 
     ContextRecord* context = nullptr;
+    uint32_t contextHandle = 0;
     bool inProximity = false;
     PenReport lastReport{};
     const void* cursorState = nullptr;
