@@ -48,18 +48,19 @@ public:
             words &= ~(((1u << count) - 1) << first);
             const uint32_t from = first * 4, length = count * 4;
             runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
-            // Whole pieces, the last one ending where the run ends; a run
-            // shorter than a piece takes one that reaches past it.
-            uint32_t at = 0;
-            for (; at + 16 < length; at += 16)
-                pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
-            at = length > 16 ? length - 16 : 0;
-            pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from + at), static_cast<uint8_t>(to + at)};
             to += length;
         }
         // The record as a 64-bit program's compiler lays it out, padding zeroed.
         if (wideHandle_) padding_ = static_cast<uint8_t>((to + sizeof(HCTX) - 1) / sizeof(HCTX) * sizeof(HCTX) - to);
         size_ = to + padding_;
+        const uint32_t split = containedSplit();
+        contained_ = split <= runCount_;
+        if (contained_) {
+            for (uint32_t r = runCount_; r-- > split;) addPieces(runs_[r], false);
+            for (uint32_t r = 0; r < split; ++r) addPieces(runs_[r], true);
+        } else {
+            for (uint32_t r = 0; r < runCount_; ++r) addPieces(runs_[r], true);
+        }
         for (uint32_t k = 0; k < pieceCount_; ++k) {
             const uint32_t written = pieces_[k].to + 16u, read = pieces_[k].from + 16u;
             if (written > size_ + overrun_) overrun_ = written - size_;
@@ -92,6 +93,10 @@ public:
     static constexpr uint32_t maxPieces = 8;
     constexpr uint32_t pieceCount() const { return pieceCount_; }
     const Piece* pieces() const { return pieces_; }
+    // No piece writes outside its packet: the pieces of several packets may
+    // then be written in any packet order, as long as each packet gets them
+    // in their order.
+    constexpr bool contained() const { return contained_; }
     // Bytes written past the end of a packet, and read past the end of its slot.
     constexpr uint32_t overrun() const { return overrun_; }
     constexpr uint32_t overread() const { return overread_; }
@@ -124,6 +129,43 @@ public:
             source += sizeof(PacketSlot);
         }
         return differs;
+    }
+
+    // The same for a contained layout, a few packets at a time and one piece
+    // at a time for all of them: an offset is then loaded once for the group
+    // rather than once per packet, which matters on 32-bit x86, where the
+    // offsets of the pieces do not fit in its registers.
+    template <uint32_t K, bool Wide>
+    static uint32_t copyGrouped(const PacketLayout& layout, unsigned char* __restrict destination,
+                                const PacketSlot* __restrict slots, uint32_t count, uint32_t cursor) {
+        constexpr uint32_t group = 4;
+        const uint32_t stride = layout.size_, paddingAt = layout.paddingAt();
+        const auto* source = reinterpret_cast<const unsigned char*>(slots);
+        uint32_t differs = 0, i = 0;
+        for (; i + group <= count; i += group) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < K; ++k) {
+                const unsigned char* from = source + layout.pieces_[k].from;
+                unsigned char* to = destination + layout.pieces_[k].to;
+#pragma GCC unroll 4
+                for (uint32_t m = 0; m < group; ++m) {
+                    copy16(to, from + m * sizeof(PacketSlot));
+                    to += stride;
+                    // Kept a pointer that steps: left alone, the compiler
+                    // makes an offset of every piece and packet, and keeps
+                    // them in memory.
+                    asm("" : "+r"(to));
+                }
+            }
+#pragma GCC unroll 4
+            for (uint32_t m = 0; m < group; ++m) {
+                if constexpr (Wide) storeHandleAndPadding(destination + m * stride, source + m * sizeof(PacketSlot), paddingAt);
+                differs |= slots[i + m].pkCursor ^ cursor;
+            }
+            destination += group * stride;
+            source += group * sizeof(PacketSlot);
+        }
+        return differs | copyPieces<K, Wide>(layout, destination, slots + i, count - i, cursor);
     }
 
     // The same for one layout known when compiling: the offsets are
@@ -172,6 +214,41 @@ private:
     struct Run {
         uint8_t from, to, length;
     };
+    // A contained layout cuts its runs at one of them: the runs before it
+    // take pieces that start where they start and may reach into the runs
+    // after them, which are written later; the runs from it on take pieces
+    // that end where they end and may reach into the runs before them, and
+    // are written first, the last run first. It is contained when no piece
+    // before the cut reaches past it (with no run after it, past the padding,
+    // which is written after the pieces), and none after it reaches before
+    // the packet or its slot: the index of such a cut, or past the runs when there is none.
+    constexpr uint32_t containedSplit() const {
+        for (uint32_t split = runCount_ + 1; split-- > 0;) {
+            const uint32_t cut = split < runCount_ ? runs_[split].to : size_;
+            bool fits = true;
+            for (uint32_t r = 0; r < runCount_; ++r) {
+                const Run& run = runs_[r];
+                if (run.length >= 16) continue;
+                if (r < split ? run.to + 16u > cut : run.to + run.length < 16u || run.from + run.length < 16u)
+                    fits = false;
+            }
+            if (fits) return split;
+        }
+        return runCount_ + 1;
+    }
+    // Whole pieces, the last one ending where the run ends; a run shorter
+    // than a piece takes one that starts where it starts and reaches past it,
+    // or with `forward` false one that ends where it ends.
+    constexpr void addPieces(const Run& run, bool forward) {
+        for (uint32_t at = 0; at + 16 < run.length; at += 16) addPiece(run.from + at, run.to + at);
+        if (run.length >= 16 || !forward)
+            addPiece(run.from + run.length - 16, run.to + run.length - 16);
+        else
+            addPiece(run.from, run.to);
+    }
+    constexpr void addPiece(uint32_t from, uint32_t to) {
+        pieces_[pieceCount_++] = Piece{static_cast<uint8_t>(from), static_cast<uint8_t>(to)};
+    }
     uint32_t size_ = 0;
     uint32_t runCount_ = 0;
     uint32_t pieceCount_ = 0;
@@ -179,6 +256,7 @@ private:
     uint32_t overread_ = 0;
     uint32_t exactTail_ = 0;
     bool wideHandle_ = false;
+    bool contained_ = false;
     uint8_t padding_ = 0;
     Run runs_[7] = {};
     Piece pieces_[maxPieces] = {};

@@ -80,21 +80,29 @@ const PacketLayout* fixedLayout(uint32_t pktData) {
 
 // Packets out of adjacent slots in the layout's pieces: a fixed layout with
 // constant offsets, any other with one instance per piece count, so that the
-// pieces of a packet are copied without a loop. The result is 0 when every
+// pieces of a packet are copied without a loop, and those whose pieces stay
+// inside their packet a few packets at a time. The result is 0 when every
 // packet has the cursor `cursor`.
+template <uint32_t K, bool Wide>
+uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
+                      uint32_t cursor) {
+    return layout.contained() ? PacketLayout::copyGrouped<K, Wide>(layout, destination, slots, count, cursor)
+                              : PacketLayout::copyPieces<K, Wide>(layout, destination, slots, count, cursor);
+}
+
 template <bool Wide>
 uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot* slots, uint32_t count,
                       uint32_t cursor) {
     switch (layout.pieceCount()) {
     case 0: return Wide ? PacketLayout::copyPieces<0, Wide>(layout, destination, slots, count, cursor) : 0;
-    case 1: return PacketLayout::copyPieces<1, Wide>(layout, destination, slots, count, cursor);
-    case 2: return PacketLayout::copyPieces<2, Wide>(layout, destination, slots, count, cursor);
-    case 3: return PacketLayout::copyPieces<3, Wide>(layout, destination, slots, count, cursor);
-    case 4: return PacketLayout::copyPieces<4, Wide>(layout, destination, slots, count, cursor);
-    case 5: return PacketLayout::copyPieces<5, Wide>(layout, destination, slots, count, cursor);
-    case 6: return PacketLayout::copyPieces<6, Wide>(layout, destination, slots, count, cursor);
-    case 7: return PacketLayout::copyPieces<7, Wide>(layout, destination, slots, count, cursor);
-    case 8: return PacketLayout::copyPieces<8, Wide>(layout, destination, slots, count, cursor);
+    case 1: return copyInPieces<1, Wide>(layout, destination, slots, count, cursor);
+    case 2: return copyInPieces<2, Wide>(layout, destination, slots, count, cursor);
+    case 3: return copyInPieces<3, Wide>(layout, destination, slots, count, cursor);
+    case 4: return copyInPieces<4, Wide>(layout, destination, slots, count, cursor);
+    case 5: return copyInPieces<5, Wide>(layout, destination, slots, count, cursor);
+    case 6: return copyInPieces<6, Wide>(layout, destination, slots, count, cursor);
+    case 7: return copyInPieces<7, Wide>(layout, destination, slots, count, cursor);
+    case 8: return copyInPieces<8, Wide>(layout, destination, slots, count, cursor);
     default: return 0;
     }
 }
