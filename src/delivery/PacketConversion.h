@@ -147,17 +147,13 @@ public:
             for (uint32_t k = 0; k < K; ++k) {
                 const unsigned char* from = source + layout.pieces_[k].from;
                 unsigned char* to = destination + layout.pieces_[k].to;
-#pragma GCC unroll 4
-                for (uint32_t m = 0; m < group; ++m) {
-                    copy16(to, from + m * sizeof(PacketSlot));
-                    to += stride;
-                    // Kept a pointer that steps: left alone, the compiler
-                    // makes an offset of every piece and packet, and keeps
-                    // them in memory.
-                    asm("" : "+r"(to));
-                }
+                // Left alone, the compiler makes an offset of every piece and
+                // packet, and keeps them in memory.
+                asm("" : "+r"(to));
+#pragma GCC unroll 8
+                for (uint32_t m = 0; m < group; ++m) copy16(to + m * stride, from + m * sizeof(PacketSlot));
             }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (uint32_t m = 0; m < group; ++m) {
                 if constexpr (Wide) storeHandleAndPadding(destination + m * stride, source + m * sizeof(PacketSlot), paddingAt);
                 differs |= slots[i + m].pkCursor ^ cursor;
@@ -165,7 +161,8 @@ public:
             destination += group * stride;
             source += group * sizeof(PacketSlot);
         }
-        return differs | copyPieces<K, Wide>(layout, destination, slots + i, count - i, cursor);
+        if (i < count) differs |= copyPieces<K, Wide>(layout, destination, slots + i, count - i, cursor);
+        return differs;
     }
 
     // The same for one layout known when compiling: the offsets are
