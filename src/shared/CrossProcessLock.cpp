@@ -97,7 +97,9 @@ bool acquireLock(LockWord* word) {
 }
 
 void releaseLock(LockWord* word) {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(word), 0);
+    // A release store is enough: what the holder wrote is seen before the
+    // free word, and the next holder takes it with a full barrier.
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
     // After the word: a thread of ours let in earlier would find our id in it.
     if (WT::LockGate* gate = WT::existingGate(word)) WT::leaveGate(*gate);
 }

@@ -2,11 +2,10 @@
 
 #include "frame/Wintab.h"
 
+// Every read works out its stride from this: a count of bits, not a loop.
 uint32_t packetSizeOf(uint32_t pktData) {
-    uint32_t size = 0;
-    for (uint32_t bit = PK_CONTEXT; bit <= PK_TANGENT_PRESSURE; bit <<= 1)
-        if (pktData & bit) size += 4;
-    if (pktData & PK_ORIENTATION) size += 12;
-    if (pktData & PK_ROTATION) size += 12;
-    return size;
+    static_assert(PK_CONTEXT == 0x1 && PK_TANGENT_PRESSURE == 0x800, "the one-word fields are the low 12 bits");
+    const uint32_t words = static_cast<uint32_t>(__builtin_popcount(pktData & 0xFFFu));
+    const uint32_t triples = ((pktData & PK_ORIENTATION) ? 1u : 0u) + ((pktData & PK_ROTATION) ? 1u : 0u);
+    return 4 * words + 12 * triples;
 }
