@@ -93,7 +93,15 @@ private:
     // Both counters, read under the lock. Counters that no sequence of puts
     // and reads can leave (another process wrote them) are a corrupted ring:
     // it is emptied, and the caller sees an empty queue.
-    void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter);
+    void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter) {
+        readCounter = region_->readCounter;
+        writeCounter = region_->writeCounter;
+        // The next serial is above the last one removed, by at most a full
+        // queue and one. A counter that reached 2^32 wraps into this too, once.
+        if (writeCounter > readCounter && writeCounter - readCounter - 1 <= ringMaxQueued) return;
+        emptyCorrupted(readCounter, writeCounter);
+    }
+    void emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter);
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;
