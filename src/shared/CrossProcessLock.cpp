@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+uint32_t WT::lockIdOnceSetUp = 0;
+
 namespace {
 
 bool initialised = false;
@@ -16,6 +18,7 @@ void setUpProcess() {
     initialised = true;
     ownProcessId = GetCurrentProcessId();
     installCrashFilter();
+    WT::lockIdOnceSetUp = ownProcessId;
 }
 
 LONG compareExchange(LockWord* word, uint32_t value, uint32_t expected) {
@@ -95,6 +98,8 @@ bool acquireLock(LockWord* word) {
     if (exchanged(word, ownProcessId, 0)) return false;
     return spinUntilAcquired(word, ownProcessId, gate != nullptr);
 }
+
+bool WT::acquireWithGateHeld(LockWord* word) { return spinUntilAcquired(word, ownProcessId, true); }
 
 void releaseLock(LockWord* word) {
     // A release store is enough: what the holder wrote is seen before the

@@ -56,4 +56,23 @@ void enterGate(LockGate& gate, Pause pause) {
 // the word cleared.
 inline void leaveGate(LockGate& gate) { __atomic_store_n(&gate.held, 0, __ATOMIC_RELEASE); }
 
+// acquireLock and releaseLock inlined, for the locks every read and put
+// takes: the same steps, with the way out to them for anything but a free
+// gate and a free word.
+inline bool acquireLockInline(LockWord* word) {
+    const uint32_t me = lockIdOnceSetUp;
+    LockGate& gate = lockGates[firstGateEntry(word)];
+    if (me == 0 || gate.word != const_cast<uint32_t*>(word) || InterlockedCompareExchange(&gate.held, 1, 0) != 0)
+        return acquireLock(word);
+    if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), static_cast<LONG>(me), 0) == 0) return false;
+    return acquireWithGateHeld(word);
+}
+
+inline void releaseLockInline(LockWord* word) {
+    LockGate& gate = lockGates[firstGateEntry(word)];
+    if (gate.word != const_cast<uint32_t*>(word)) return releaseLock(word);
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
+    leaveGate(gate);
+}
+
 } // namespace WT
