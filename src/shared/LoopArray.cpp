@@ -71,12 +71,6 @@ void LoopArray::emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter) {
     storeCounters(*region_, writeCounter, readCounter);
 }
 
-uint32_t LoopArray::queuedAtAGlance() const {
-    const uint32_t writeCounter = WT::readOnce(region_->writeCounter);
-    const uint32_t readCounter = WT::readOnce(region_->readCounter);
-    return writeCounter > readCounter ? std::min(writeCounter - readCounter - 1, ringMaxQueued) : 0;
-}
-
 void LoopArray::clear() {
     if (!region_) return;
     LockGuard lock(&region_->ringLock);
