@@ -32,11 +32,14 @@ namespace {
 // The reading context's cursor goes back to its record only if the record
 // still holds the handle and nobody moved the cursor on meanwhile. The table
 // lock cannot be taken under the ring lock, so this runs after it.
-void storeLastCursor(const ReadingContext& reader, int32_t before) {
-    if (reader.lastCursor == before) return;
+__attribute__((noinline)) void storeChangedCursor(const ReadingContext& reader, int32_t before) {
     ctxManager.changeContext(reader.handle, [&](ContextRecord& record) {
         if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
     });
+}
+
+inline void storeLastCursor(const ReadingContext& reader, int32_t before) {
+    if (reader.lastCursor != before) storeChangedCursor(reader, before);
 }
 
 // A packet whose cursor differs from the last one the context saw announces
