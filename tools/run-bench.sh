@@ -32,7 +32,7 @@ for width in win32 win64; do sections[$width]="$(section "$width")"; done
 for width in $widths; do
     table="$(mktemp)"
     load="$(cut -d' ' -f1-3 /proc/loadavg)"
-    timeout 1800 wine "build/$width/bin/wtbench.exe" "$@" >"$table"
+    timeout 1800 "$wt_wine" "build/$width/bin/wtbench.exe" "$@" >"$table"
     case "$width" in win32) title="32-bit build (win32)" ;; *) title="64-bit build (win64)" ;; esac
     sections[$width]="$(
         echo "<!-- $width -->"

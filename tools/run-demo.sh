@@ -44,14 +44,14 @@ win_work="$(winepath -w "$work")"
 # Wine output goes to files: a pipe would stay open as long as Wine's own
 # services run.
 echo "== the library"
-timeout 300 wine "$bin/wtexports.exe" "$dll" > "$work/exports.txt" 2>&1
+timeout 300 "$wt_wine" "$bin/wtexports.exe" "$dll" > "$work/exports.txt" 2>&1
 head -n 1 "$work/exports.txt"
 tail -n 1 "$work/exports.txt"
 
 # The simulator comes first: the probe's first WTInfo call must find the
 # tablet described.
 echo "== the driver simulator describes its tablet and waits for an application"
-timeout 120 wine "$bin/wtdrivesim.exe" --dll "$dll" --wait-context 60000 --sent "$win_work\\sent.csv" \
+timeout 120 "$wt_wine" "$bin/wtdrivesim.exe" --dll "$dll" --wait-context 60000 --sent "$win_work\\sent.csv" \
     > "$work/drivesim.txt" 2>&1 &
 sim_pid=$!
 for _ in $(seq 600); do
@@ -68,7 +68,7 @@ cat "$work/drivesim.txt"
 
 echo "== the probe opens a context in its foreground window and records"
 probe_rc=0
-timeout 120 wine "$app_bin/wtprobe.exe" record --dll "$app_dll" --idle 2000 --duration 60000 \
+timeout 120 "$wt_wine" "$app_bin/wtprobe.exe" record --dll "$app_dll" --idle 2000 --duration 60000 \
     --csv "$win_out\\demo.csv" --png "$win_out\\demo.png" > "$work/probe.txt" 2>&1 || probe_rc=$?
 sim_rc=0
 wait "$sim_pid" || sim_rc=$?
@@ -92,7 +92,7 @@ echo "picture: out/demo.png"
 echo "record:  out/demo.csv"
 echo "== summary"
 summary_rc=0
-timeout 120 wine "$bin/wtsummary.exe" --sent "$win_work\\sent.csv" --received "$win_out\\demo.csv" \
+timeout 120 "$wt_wine" "$bin/wtsummary.exe" --sent "$win_work\\sent.csv" --received "$win_out\\demo.csv" \
     > "$work/summary.txt" 2>&1 || summary_rc=$?
 cat "$work/summary.txt"
 if [ "$summary_rc" -ne 0 ]; then

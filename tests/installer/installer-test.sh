@@ -57,7 +57,7 @@ bash "$repo/tools/make-prefix.sh" "$windows" > "$work/prefix.txt" 2>&1 ||
 wt_wine_start
 trap wt_wine_stop EXIT
 for w in $([ "$windows" = win64 ] && echo win32 win64 || echo win32); do
-    timeout 120 wine "$repo/build/$w/bin/wtwindowcheck.exe" > "$work/windowcheck.txt" 2>&1 </dev/null ||
+    timeout 120 "$wt_wine" "$repo/build/$w/bin/wtwindowcheck.exe" > "$work/windowcheck.txt" 2>&1 </dev/null ||
         not_ready "the fresh prefix makes no window for $w programs: $(tail -n 1 "$work/windowcheck.txt")"
 done
 drive="$WINEPREFIX/drive_c"
@@ -84,7 +84,7 @@ installed+=("Vorna Tablet/wintab32.ini wintab32.ini")
 # msiexec ACTION PACKAGE LOG: exit code of a quiet install (/i) or removal (/x).
 msiexec_run() {
     local rc=0
-    timeout 300 wine msiexec "$1" "$(winepath -w "$2")" /qn /l*v "$(winepath -w "$work/$3.log")" \
+    timeout 300 "$wt_wine" msiexec "$1" "$(winepath -w "$2")" /qn /l*v "$(winepath -w "$work/$3.log")" \
         > "$work/$3.txt" 2>&1 || rc=$?
     return "$rc"
 }
@@ -122,7 +122,7 @@ for w in win32 win64; do
     cp "$repo/build/$w/bin/wtinstallcheck.exe" "$drive/check-$w/"
 done
 install_check() { # width, then arguments; output without carriage returns
-    timeout 120 wine "$drive/check-$1/wtinstallcheck.exe" "${@:2}" > "$work/check.txt" 2>&1 || true
+    timeout 120 "$wt_wine" "$drive/check-$1/wtinstallcheck.exe" "${@:2}" > "$work/check.txt" 2>&1 || true
     tr -d '\r' < "$work/check.txt"
 }
 loads_by_name() { # width version: "wintab32.dll" by name is this library of that width and version
@@ -172,7 +172,7 @@ demo_runs() { # probe width
         probe="$drive/probe-$1/wtprobe.exe"
     fi
     rm -f "$drive/sent.csv" "$drive/probe.csv"
-    timeout 120 wine "$tools_folder/wtdrivesim.exe" --wait-context 60000 --sent 'C:\sent.csv' > "$work/sim.txt" 2>&1 &
+    timeout 120 "$wt_wine" "$tools_folder/wtdrivesim.exe" --wait-context 60000 --sent 'C:\sent.csv' > "$work/sim.txt" 2>&1 &
     local sim=$!
     for _ in $(seq 600); do
         grep -q '^waiting' "$work/sim.txt" 2>/dev/null && break
@@ -180,10 +180,10 @@ demo_runs() { # probe width
         sleep 0.1
     done
     local probe_rc=0 sim_rc=0 summary_rc=0
-    timeout 120 wine "$probe" record --idle 2000 --duration 60000 --csv 'C:\probe.csv' --png 'C:\probe.png' \
+    timeout 120 "$wt_wine" "$probe" record --idle 2000 --duration 60000 --csv 'C:\probe.csv' --png 'C:\probe.png' \
         > "$work/probe.txt" 2>&1 || probe_rc=$?
     wait "$sim" || sim_rc=$?
-    timeout 120 wine "$tools_folder/wtsummary.exe" --sent 'C:\sent.csv' --received 'C:\probe.csv' \
+    timeout 120 "$wt_wine" "$tools_folder/wtsummary.exe" --sent 'C:\sent.csv' --received 'C:\probe.csv' \
         > "$work/summary.txt" 2>&1 || summary_rc=$?
     if grep -q 'environment not ready' "$work/probe.txt"; then
         echo "  $(grep -m 1 'environment not ready' "$work/probe.txt")"
