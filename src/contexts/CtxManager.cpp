@@ -189,46 +189,7 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     return record->overlapOrder == 0;
 }
 
-namespace {
-
-using WT::readOnce;
-
-// The message base lies on a cache line of its own: read only for the trust
-// of another process's record.
-void glanceAt(const ContextRecord& record, ContextGlance& out, bool own) {
-    out.overlapOrder = readOnce(record.overlapOrder);
-    out.lastCursor = readOnce(record.lastCursor);
-    out.key.owner = readOnce(record.ownerProcessId);
-    out.key.window = static_cast<uint32_t>(readOnce(record.ownerWindow));
-    out.key.msgBase = own ? 0 : readOnce(record.logContext.lcMsgBase);
-    out.key.handle = readOnce(record.handle);
-}
-
-} // namespace
-
-bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
-    if (handle == 0 || !region_) return false;
-    // A free lock: no holder is inside the table, and one that died inside
-    // it was put right by the next that took the lock. A record keeps its
-    // handle until it is closed, and handles are not drawn twice, so a record
-    // that held it before and after held it throughout; what was read in
-    // between is what a locked look-up would have found a moment ago.
-    if (readOnce(region_->tableLock) == 0) {
-        bool changed = false;
-        for (uint32_t i = 0; i < contextTableSize; ++i) {
-            const ContextRecord& record = region_->table[i];
-            if (readOnce(record.handle) != handle) continue;
-            const uint32_t slotIndex = readOnce(record.slotIndex);
-            glanceAt(record, out, own);
-            if (out.key.handle != handle || readOnce(region_->tableLock) != 0) {
-                changed = true;
-                break;
-            }
-            if (slotIndex != i || out.overlapOrder >= contextTableSize) return false;
-            return own || WT::trustOf(out.key).trust != WT::RecordTrust::impossible;
-        }
-        if (!changed) return false;
-    }
+bool CtxManager::glanceLocked(uint32_t handle, ContextGlance& out, bool own) {
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle, own);
     if (!record) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "contexts/RecordTrust.h"
+#include "frame/SeqCount.h"
 #include "shared/ContextRecord.h"
 #include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
@@ -84,6 +85,7 @@ public:
     // it: programs poll once per frame and the driver takes the lock for
     // every report. Under the lock when a holder is in the table, or changes
     // the record meanwhile.
+    // Inline: every read asks it.
     bool glance(uint32_t handle, ContextGlance& out, bool own = false);
 
     // Runs `action(region)` on the whole region under the table lock.
@@ -124,6 +126,17 @@ private:
     // order, and not impossible by what it says of its owner.
     bool plausibleLocked(const ContextRecord& record, uint32_t index, bool fresh = false, bool own = false) const;
     ContextRecord* findLocked(uint32_t handle, bool own = false);
+    bool glanceLocked(uint32_t handle, ContextGlance& out, bool own);
+    // The message base lies on a cache line of its own: read only for the
+    // trust of another process's record.
+    static void glanceAt(const ContextRecord& record, ContextGlance& out, bool own) {
+        out.overlapOrder = WT::readOnce(record.overlapOrder);
+        out.lastCursor = WT::readOnce(record.lastCursor);
+        out.key.owner = WT::readOnce(record.ownerProcessId);
+        out.key.window = static_cast<uint32_t>(WT::readOnce(record.ownerWindow));
+        out.key.msgBase = own ? 0 : WT::readOnce(record.logContext.lcMsgBase);
+        out.key.handle = WT::readOnce(record.handle);
+    }
     bool handleInUseLocked(uint32_t handle) const;
     uint32_t drawHandleLocked();
     void moveToTop(uint32_t slot);
@@ -135,6 +148,26 @@ private:
     SharedMapping mapping_;
     ContextRegion* region_ = nullptr;
 };
+
+inline bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
+    if (handle == 0 || !region_) return false;
+    // A free lock: no holder is inside the table, and one that died inside
+    // it was put right by the next that took the lock. A record keeps its
+    // handle until it is closed, and handles are not drawn twice, so a record
+    // that held it before and after held it throughout; what was read in
+    // between is what a locked look-up would have found a moment ago.
+    if (WT::readOnce(region_->tableLock) != 0) return glanceLocked(handle, out, own);
+    for (uint32_t i = 0; i < contextTableSize; ++i) {
+        const ContextRecord& record = region_->table[i];
+        if (WT::readOnce(record.handle) != handle) continue;
+        const uint32_t slotIndex = WT::readOnce(record.slotIndex);
+        glanceAt(record, out, own);
+        if (out.key.handle != handle || WT::readOnce(region_->tableLock) != 0) return glanceLocked(handle, out, own);
+        if (slotIndex != i || out.overlapOrder >= contextTableSize) return false;
+        return own || WT::trustOf(out.key).trust != WT::RecordTrust::impossible;
+    }
+    return false;
+}
 
 // The process-wide view of the context table.
 extern CtxManager ctxManager;

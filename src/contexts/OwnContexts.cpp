@@ -78,23 +78,6 @@ bool OwnContexts::find(uint32_t handle, OwnContext& out) const {
     return false;
 }
 
-bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
-    if (handle == 0) return false;
-    for (;;) {
-        const uint32_t seen = changes_.readBegin();
-        bool found = false;
-        for (size_t i = 0; i < capacity; ++i) {
-            if (readOnce(handles_[i]) != handle) continue;
-            out.pktData = readOnce(readers_[i].pktData);
-            out.msgBase = readOnce(readers_[i].msgBase);
-            out.window = readOnce(readers_[i].window);
-            found = true;
-            break;
-        }
-        if (!changes_.changedSince(seen)) return found;
-    }
-}
-
 bool OwnContexts::known(uint32_t handle) const {
     if (handle == 0) return false;
     SlimLock::Exclusive guard(lock_);

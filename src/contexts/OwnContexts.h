@@ -40,6 +40,7 @@ public:
     void closed(uint32_t handle);
 
     bool find(uint32_t handle, OwnContext& out) const;
+    // Inline: every read asks it.
     bool reader(uint32_t handle, OwnReader& out) const;
     // A context this process opened (not only set).
     bool openedHere(uint32_t handle) const;
@@ -71,6 +72,23 @@ private:
     void syncHandlesLocked();
     uint64_t clock_ = 0;
 };
+
+inline bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
+    if (handle == 0) return false;
+    for (;;) {
+        const uint32_t seen = changes_.readBegin();
+        bool found = false;
+        for (size_t i = 0; i < capacity; ++i) {
+            if (readOnce(handles_[i]) != handle) continue;
+            out.pktData = readOnce(readers_[i].pktData);
+            out.msgBase = readOnce(readers_[i].msgBase);
+            out.window = readOnce(readers_[i].window);
+            found = true;
+            break;
+        }
+        if (!changes_.changedSince(seen)) return found;
+    }
+}
 
 } // namespace WT
 

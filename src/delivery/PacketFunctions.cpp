@@ -34,7 +34,8 @@ unsigned hexOf(const void* pointer) { return static_cast<unsigned>(reinterpret_c
 // A handle of 0, or a context of another process, is let through with no
 // reader, so the ring answers only what needs no layout (counts, clearing)
 // and copies nothing. Of the record, only the order and the cursor are read.
-bool mayRead(HCTX hCtx, uint32_t& handle, ReadingContext& reader, ReadingContext*& readerOut) {
+__attribute__((always_inline)) inline bool mayRead(HCTX hCtx, uint32_t& handle, ReadingContext& reader,
+                                                  ReadingContext*& readerOut) {
     readerOut = nullptr;
     if (!handleOf(hCtx, handle)) return false;
     if (handle == 0) return true;

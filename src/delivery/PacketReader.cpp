@@ -32,11 +32,14 @@ namespace {
 // The reading context's cursor goes back to its record only if the record
 // still holds the handle and nobody moved the cursor on meanwhile. The table
 // lock cannot be taken under the ring lock, so this runs after it.
-void storeLastCursor(const ReadingContext& reader, int32_t before) {
-    if (reader.lastCursor == before) return;
+__attribute__((noinline)) void storeChangedCursor(const ReadingContext& reader, int32_t before) {
     ctxManager.changeContext(reader.handle, [&](ContextRecord& record) {
         if (record.lastCursor == before) record.lastCursor = reader.lastCursor;
     });
+}
+
+inline void storeLastCursor(const ReadingContext& reader, int32_t before) {
+    if (reader.lastCursor != before) storeChangedCursor(reader, before);
 }
 
 // A packet whose cursor differs from the last one the context saw announces
@@ -188,6 +191,42 @@ uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlo
     return count;
 }
 
+// One packet of a layout known when compiling: its pieces into a scratch
+// record with room for their overrun, then exactly its bytes out with moves
+// of a constant size, which a single read would otherwise spend run by run.
+template <uint32_t PktData>
+void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
+    constexpr const PacketLayout& layout = PacketLayout::fixed<PktData>;
+    if constexpr (layout.whole()) {
+        std::memcpy(destination, &slot, sizeof(PacketSlot));
+    } else {
+        alignas(16) unsigned char scratch[layout.size() + layout.overrun()];
+        PacketLayout::copyFixed<PktData>(scratch, &slot, 1, 0);
+        std::memcpy(destination, scratch, layout.size());
+    }
+}
+
+// One packet, under the ring lock, following the cursor. The pieces of the
+// ring's last slot could read past the ring: it goes run by run.
+void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial) {
+    const uint32_t s = serial % ringSlotCount;
+    const PacketSlot& slot = slots[s];
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    auto* out = static_cast<unsigned char*>(destination);
+    if (logOn || !out || !fixed || fixed->size() != context.packetSize || (fixed->overread() && s + 1 == ringSlotCount)) {
+        copyPackets(context, destination, slots, serial, 1);
+        return;
+    }
+    switch (context.pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: copyOneFixed<bits>(out, slot); break;
+        WT_FIXED_LAYOUTS(WT_CASE)
+#undef WT_CASE
+    default: copyOneFixed<0x3FFF>(out, slot); break;
+    }
+    followCursor(context, slot);
+}
+
 // Writes a byte of each page of the caller's buffer that packets will go to,
 // with the value it holds, before the ring lock is taken: a bad buffer faults
 // here, where this process holds no lock, rather than in the copy under it (a
@@ -224,7 +263,7 @@ int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* d
     const int got = ring.readSlots([&](RingSlots& ringSlots) {
         if (ringSlots.queued() == 0) return 0;
         if (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter()) return 0;
-        copyPackets(reader, destination, ringSlots.slots(), serial, 1);
+        copyOnePacket(reader, destination, ringSlots.slots(), serial);
         ringSlots.removeThrough(serial);
         return 1;
     });
@@ -245,7 +284,10 @@ uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, 
         if (queued == 0) return 0;
         if (!destination) return queued;
         const uint32_t count = std::min({maximum, queued, touched});
-        copyPackets(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1, count);
+        if (count == 1)
+            copyOnePacket(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1);
+        else
+            copyPackets(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1, count);
         if (mode == ReadMode::get) ringSlots.removeThrough(ringSlots.readCounter() + count);
         return count;
     });

@@ -1,13 +1,7 @@
 #include "frame/ActivityTick.h"
 
-#include <windows.h>
-
 uint64_t lastActivityTick = 0;
 
-namespace {
-WT::TickSource tickSource = nullptr;
-}
+WT::TickSource WT::activityTickSource = nullptr;
 
-uint64_t WT::activityNow() { return tickSource ? tickSource() : GetTickCount64(); }
-
-void WT::setActivityTickSource(TickSource source) { tickSource = source; }
+void WT::setActivityTickSource(TickSource source) { activityTickSource = source; }

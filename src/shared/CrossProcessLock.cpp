@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+uint32_t WT::lockIdOnceSetUp = 0;
+
 namespace {
 
 bool initialised = false;
@@ -16,6 +18,7 @@ void setUpProcess() {
     initialised = true;
     ownProcessId = GetCurrentProcessId();
     installCrashFilter();
+    WT::lockIdOnceSetUp = ownProcessId;
 }
 
 LONG compareExchange(LockWord* word, uint32_t value, uint32_t expected) {
@@ -96,8 +99,12 @@ bool acquireLock(LockWord* word) {
     return spinUntilAcquired(word, ownProcessId, gate != nullptr);
 }
 
+bool WT::acquireWithGateHeld(LockWord* word) { return spinUntilAcquired(word, ownProcessId, true); }
+
 void releaseLock(LockWord* word) {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(word), 0);
+    // A release store is enough: what the holder wrote is seen before the
+    // free word, and the next holder takes it with a full barrier.
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
     // After the word: a thread of ours let in earlier would find our id in it.
     if (WT::LockGate* gate = WT::existingGate(word)) WT::leaveGate(*gate);
 }

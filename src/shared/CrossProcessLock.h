@@ -14,6 +14,13 @@ void releaseLock(LockWord* word);
 // The id written into lock words by this process.
 uint32_t ownLockId();
 
+namespace WT {
+// The same once set up, else 0: for the inlined lock.
+extern uint32_t lockIdOnceSetUp;
+// acquireLock for a caller that holds the word's gate and found the word taken.
+bool acquireWithGateHeld(LockWord* word);
+}
+
 // Holds a lock for one scope; a null word (a region that could not be mapped)
 // holds nothing.
 class LockGuard {

@@ -22,9 +22,11 @@ constexpr unsigned lockGateCount = 512;
 extern LockGate lockGates[lockGateCount];
 
 // Where the search for a word's gate starts.
+// A 32-bit product: every lock and unlock works it out, and on 32-bit x86 a
+// 64-bit one takes three multiplications.
 inline unsigned firstGateEntry(LockWord* word) {
-    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(word));
-    return static_cast<unsigned>(((bits >> 2) * 0x9E3779B97F4A7C15ull) >> 40) % lockGateCount;
+    const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(word) >> 2);
+    return static_cast<unsigned>((bits * 0x9E3779B9u) >> 23) % lockGateCount;
 }
 
 LockGate* findGate(LockWord* word, bool make);
@@ -50,7 +52,27 @@ void enterGate(LockGate& gate, Pause pause) {
     for (unsigned tries = 1; InterlockedCompareExchange(&gate.held, 1, 0) != 0; ++tries) pause(tries);
 }
 
-// A release store: the word it follows was cleared with a full barrier.
+// A release store after the word's: a thread of ours that gets in next sees
+// the word cleared.
 inline void leaveGate(LockGate& gate) { __atomic_store_n(&gate.held, 0, __ATOMIC_RELEASE); }
+
+// acquireLock and releaseLock inlined, for the locks every read and put
+// takes: the same steps, with the way out to them for anything but a free
+// gate and a free word.
+inline bool acquireLockInline(LockWord* word) {
+    const uint32_t me = lockIdOnceSetUp;
+    LockGate& gate = lockGates[firstGateEntry(word)];
+    if (me == 0 || gate.word != const_cast<uint32_t*>(word) || InterlockedCompareExchange(&gate.held, 1, 0) != 0)
+        return acquireLock(word);
+    if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), static_cast<LONG>(me), 0) == 0) return false;
+    return acquireWithGateHeld(word);
+}
+
+inline void releaseLockInline(LockWord* word) {
+    LockGate& gate = lockGates[firstGateEntry(word)];
+    if (gate.word != const_cast<uint32_t*>(word)) return releaseLock(word);
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
+    leaveGate(gate);
+}
 
 } // namespace WT

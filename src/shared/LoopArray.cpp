@@ -64,22 +64,11 @@ uint32_t LoopArray::store(PacketSlot packet) {
 
 uint32_t LoopArray::nextSerial() const { return region_ ? WT::readOnce(region_->writeCounter) : 0; }
 
-void LoopArray::soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter) {
-    readCounter = region_->readCounter;
-    writeCounter = region_->writeCounter;
-    // The next serial is above the last one removed, by at most a full queue
-    // and one. A counter that reached 2^32 wraps into this too, once.
-    if (writeCounter > readCounter && writeCounter - readCounter - 1 <= ringMaxQueued) return;
+void LoopArray::emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter) {
     logWarn("packet ring: counters write %u read %u emptied", writeCounter, readCounter);
     readCounter = 0;
     writeCounter = 1;
     storeCounters(*region_, writeCounter, readCounter);
-}
-
-uint32_t LoopArray::queuedAtAGlance() const {
-    const uint32_t writeCounter = WT::readOnce(region_->writeCounter);
-    const uint32_t readCounter = WT::readOnce(region_->readCounter);
-    return writeCounter > readCounter ? std::min(writeCounter - readCounter - 1, ringMaxQueued) : 0;
 }
 
 void LoopArray::clear() {

@@ -2,12 +2,14 @@
 // the driver process and read by the applications.
 #pragma once
 
+#include "frame/SeqCount.h"
 #include "shared/PacketSlot.h"
 #include "shared/RegionNames.h"
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,7 +84,11 @@ public:
     }
     // Packets queued as far as a look without the lock tells, at most a full
     // queue: what a read prepares for before it takes the lock.
-    uint32_t queuedAtAGlance() const;
+    uint32_t queuedAtAGlance() const {
+        const uint32_t writeCounter = WT::readOnce(region_->writeCounter);
+        const uint32_t readCounter = WT::readOnce(region_->readCounter);
+        return writeCounter > readCounter ? std::min(writeCounter - readCounter - 1, ringMaxQueued) : 0;
+    }
 
     // Both counters read together under the lock; false when unmapped.
     bool counters(uint32_t& readCounter, uint32_t& writeCounter);
@@ -93,7 +99,15 @@ private:
     // Both counters, read under the lock. Counters that no sequence of puts
     // and reads can leave (another process wrote them) are a corrupted ring:
     // it is emptied, and the caller sees an empty queue.
-    void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter);
+    void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter) {
+        readCounter = region_->readCounter;
+        writeCounter = region_->writeCounter;
+        // The next serial is above the last one removed, by at most a full
+        // queue and one. A counter that reached 2^32 wraps into this too, once.
+        if (writeCounter > readCounter && writeCounter - readCounter - 1 <= ringMaxQueued) return;
+        emptyCorrupted(readCounter, writeCounter);
+    }
+    void emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter);
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "shared/CrossProcessLock.h"
+#include "shared/LockGate.h"
 #include "shared/SharedMapping.h"
 
 #include <cstddef>
@@ -89,14 +90,14 @@ public:
         if (!word_) return;
         // A reader while no writer waits, before and after: the lock alone.
         if (role == LockRole::reader && flag.word() == 0) {
-            recovered_ = acquireLock(word_);
+            recovered_ = WT::acquireLockInline(word_);
             if (recovered_ || flag.word() == 0) return;
-            releaseLock(word_);
+            WT::releaseLockInline(word_);
         }
         take(role, flag);
     }
     ~FlaggedLockGuard() {
-        if (word_) releaseLock(word_);
+        if (word_) WT::releaseLockInline(word_);
     }
     FlaggedLockGuard(const FlaggedLockGuard&) = delete;
     FlaggedLockGuard& operator=(const FlaggedLockGuard&) = delete;

@@ -28,10 +28,10 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
         std::memcpy(&ring->slots[s], words, sizeof words);
     }
     // From the ring's start, up to its last slot, across the wrap, and a
-    // single packet in the last slot.
+    // single packet, in the last slot and inside the ring.
     const struct {
         uint32_t firstSerial, count;
-    } batches[] = {{1, 7}, {443, 7}, {446, 9}, {449, 1}};
+    } batches[] = {{1, 7}, {443, 7}, {446, 9}, {449, 1}, {5, 1}};
     ContextRecord& reader = ctxManager.region()->table[0];
     reader.handle = ctxManager.nextHandle();
     reader.overlapOrder = 0;
@@ -51,13 +51,21 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
             ASSERT_EQ(expected.size(), batch.count * size);
             ring->readCounter = batch.firstSerial - 1;
             ring->writeCounter = batch.firstSerial + batch.count;
-            std::vector<unsigned char> got(batch.count * size + 32, 0xCD);
-            ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
-            const std::vector<unsigned char> packets(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(expected.size()));
-            ASSERT_EQ(packets, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
-                                         << batch.firstSerial;
-            for (size_t i = batch.count * size; i < got.size(); ++i)
-                ASSERT_EQ(got[i], 0xCD) << "layout " << std::hex << pktData << std::dec << ", byte " << i;
+            // A single packet also by its serial, which takes it off the queue.
+            for (const bool bySerial : {false, true}) {
+                if (bySerial && batch.count != 1) continue;
+                std::vector<unsigned char> got(batch.count * size + 32, 0xCD);
+                if (bySerial)
+                    ASSERT_EQ(getPacket(loopArray, &reader, batch.firstSerial, got.data()), 1);
+                else
+                    ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
+                const std::vector<unsigned char> packets(got.begin(),
+                                                         got.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+                ASSERT_EQ(packets, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
+                                             << batch.firstSerial << (bySerial ? ", by serial" : "");
+                for (size_t i = batch.count * size; i < got.size(); ++i)
+                    ASSERT_EQ(got[i], 0xCD) << "layout " << std::hex << pktData << std::dec << ", byte " << i;
+            }
         }
     }
     reader.handle = 0;

@@ -1,4 +1,5 @@
 #include "contexts/CtxManager.h"
+#include "shared/LockGate.h"
 #include "shared/LockRegistry.h"
 #include "shared/LoopArray.h"
 #include "support/Helper.h"
@@ -134,31 +135,43 @@ TEST(CrossProcessLock, ProcessGivenAHoldersIdFreesItsWordsAsItLoads) {
 
 // A word holding our own id while no thread of ours holds the lock is taken
 // over at once; while one of our threads holds it, the others wait.
+// Both ways in: the calls, and the inlined steps the reads and puts take
+// once the word's gate exists.
 TEST(CrossProcessLock, WordHoldingOwnIdIsTakenOverOnlyWhenNoThreadOfOursHoldsIt) {
-    TestRegion region;
-    *region.lock() = GetCurrentProcessId();
-    const ULONGLONG start = GetTickCount64();
-    {
-        Watchdog watchdog([&] { *region.lock() = 0; });
-        EXPECT_TRUE(acquireLock(region.lock()));
-    }
-    EXPECT_LT(GetTickCount64() - start, 1000u);
-    releaseLock(region.lock());
-    EXPECT_EQ(*region.lock(), 0u);
+    const struct {
+        const char* name;
+        bool (*acquire)(LockWord*);
+        void (*release)(LockWord*);
+    } ways[] = {{"calls", acquireLock, releaseLock}, {"inlined", acquireLockInline, releaseLockInline}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        TestRegion region;
+        EXPECT_FALSE(way.acquire(region.lock())) << "a free word";
+        way.release(region.lock());
+        *region.lock() = GetCurrentProcessId();
+        const ULONGLONG start = GetTickCount64();
+        {
+            Watchdog watchdog([&] { *region.lock() = 0; });
+            EXPECT_TRUE(way.acquire(region.lock()));
+        }
+        EXPECT_LT(GetTickCount64() - start, 1000u);
+        way.release(region.lock());
+        EXPECT_EQ(*region.lock(), 0u);
 
-    volatile LONG holding = 0, released = 0;
-    std::thread holder([&] {
-        EXPECT_FALSE(acquireLock(region.lock()));
-        InterlockedExchange(&holding, 1);
-        Sleep(300);
-        InterlockedExchange(&released, 1);
-        releaseLock(region.lock());
-    });
-    while (!holding) Sleep(1);
-    EXPECT_FALSE(acquireLock(region.lock()));
-    EXPECT_EQ(released, 1);
-    releaseLock(region.lock());
-    holder.join();
+        volatile LONG holding = 0, released = 0;
+        std::thread holder([&] {
+            EXPECT_FALSE(way.acquire(region.lock()));
+            InterlockedExchange(&holding, 1);
+            Sleep(300);
+            InterlockedExchange(&released, 1);
+            way.release(region.lock());
+        });
+        while (!holding) Sleep(1);
+        EXPECT_FALSE(way.acquire(region.lock()));
+        EXPECT_EQ(released, 1);
+        way.release(region.lock());
+        holder.join();
+    }
 }
 
 // Processes, and threads of one process with other processes, share the
