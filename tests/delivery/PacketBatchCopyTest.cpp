@@ -31,11 +31,11 @@ TEST(PacketBatchCopy, MatchesThePacketByPacketCopyAndStaysInsideTheBuffer) {
     }
     const uint32_t layouts[] = {0x0000, 0x0001, 0x0180, 0x0201, 0x1000, 0x2000, 0x3000, 0x1400,
                                 0x15FF, 0x15F7, 0x2A55, 0x1555, 0x3FFE, 0x3FFF, 0xFFFFFFFF};
-    // Batches from the start of the ring, across its wrap, and of every size
-    // around the piece size.
+    // Batches from the start of the ring, across its wrap, of every size
+    // around the piece size, and around a group of packets copied together.
     const struct {
         uint32_t firstSerial, count;
-    } batches[] = {{1, 1}, {1, 2}, {1, 3}, {1, 448}, {440, 20}, {449, 2}, {450, 1}, {445, 9}, {300, 448}};
+    } batches[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 448}, {440, 20}, {449, 2}, {450, 1}, {445, 9}, {300, 448}};
     for (uint32_t pktData : layouts) {
         ContextRecord& reader = ctxManager.region()->table[0];
         reader.handle = ctxManager.nextHandle();

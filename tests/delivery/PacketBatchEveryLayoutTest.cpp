@@ -1,7 +1,8 @@
 // Every one of the 16384 layouts read out of the ring in a batch: each packet
 // holds the words its lcPktData asks for, in bit order, in this process's
-// record (a 64-bit one with its 8-byte handle and padding), and nothing past
-// the last packet is written, wherever the batch starts and ends in the ring.
+// record (a 64-bit one with its 8-byte handle and padding), and nothing before
+// the first packet or past the last one is written, wherever the batch starts
+// and ends in the ring.
 #include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketReader.h"
@@ -54,17 +55,22 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
             // A single packet also by its serial, which takes it off the queue.
             for (const bool bySerial : {false, true}) {
                 if (bySerial && batch.count != 1) continue;
-                std::vector<unsigned char> got(batch.count * size + 32, 0xCD);
+                // Room before the first packet too: a piece that ends where
+                // its field ends must not reach before the buffer.
+                constexpr size_t before = 32;
+                std::vector<unsigned char> got(before + batch.count * size + 32, 0xCD);
+                unsigned char* first = got.data() + before;
                 if (bySerial)
-                    ASSERT_EQ(getPacket(loopArray, &reader, batch.firstSerial, got.data()), 1);
+                    ASSERT_EQ(getPacket(loopArray, &reader, batch.firstSerial, first), 1);
                 else
-                    ASSERT_EQ(getPackets(loopArray, &reader, batch.count, got.data(), ReadMode::peek), batch.count);
-                const std::vector<unsigned char> packets(got.begin(),
-                                                         got.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+                    ASSERT_EQ(getPackets(loopArray, &reader, batch.count, first, ReadMode::peek), batch.count);
+                const std::vector<unsigned char> packets(first, first + expected.size());
                 ASSERT_EQ(packets, expected) << "layout " << std::hex << pktData << std::dec << ", serials from "
                                              << batch.firstSerial << (bySerial ? ", by serial" : "");
-                for (size_t i = batch.count * size; i < got.size(); ++i)
+                for (size_t i = 0; i < got.size(); ++i) {
+                    if (i >= before && i < before + expected.size()) continue;
                     ASSERT_EQ(got[i], 0xCD) << "layout " << std::hex << pktData << std::dec << ", byte " << i;
+                }
             }
         }
     }

@@ -152,3 +152,24 @@ TEST(PacketConversion, PositionMapsBothAxesAndFlipsY) {
         EXPECT_EQ(slot.pkY, c.mappedY);
     }
 }
+
+// The batch copy writes the pieces of a contained layout for several packets
+// at once, so none may write outside its packet (before it included), and
+// none may read before its slot; most layouts are contained, among them those
+// that no fixed path covers, such as a GTK-style client's.
+TEST(PacketConversion, ContainedPiecesStayInsideThePacketAndTheSlot) {
+    uint32_t contained = 0;
+    for (uint32_t pktData = 0; pktData < 0x4000; ++pktData) {
+        const PacketLayout layout(pktData);
+        if (!layout.contained()) continue;
+        ++contained;
+        ASSERT_EQ(layout.overrun(), 0u) << std::hex << pktData;
+        for (uint32_t k = 0; k < layout.pieceCount(); ++k) {
+            const PacketLayout::Piece piece = layout.pieces()[k];
+            ASSERT_LE(piece.to + 16u, layout.size()) << std::hex << pktData << ", piece " << k;
+            ASSERT_LE(piece.from + 16u, sizeof(PacketSlot) + layout.overread()) << std::hex << pktData << ", piece " << k;
+        }
+    }
+    EXPECT_TRUE(PacketLayout(0x15F1).contained());
+    EXPECT_GT(contained, 0x4000u / 2);
+}
