@@ -22,7 +22,8 @@ void mapPosition(const ContextRecord& context, PacketSlot& slot);
 
 // The fields lcPktData asks for in this process's layout, worked out once for
 // a run of packets: the runs of adjacent fields of a slot, in layout order,
-// the same runs cut into 16-byte pieces for the batch copy, and in a 64-bit
+// the same runs cut into 16-byte pieces for the batch copy (in the order they
+// are written, which need not be the layout's), and in a 64-bit
 // process the handle, which is wider than the stored one.
 class PacketLayout {
 public:
@@ -84,9 +85,11 @@ public:
     // past a packet or read past a slot.
     void copyRuns(unsigned char* destination, const PacketSlot* slots, uint32_t count) const;
 
-    // The batch copy writes each packet in 16-byte pieces. A run shorter than
-    // a piece writes past its end (the pieces after it, or the packets after
-    // it, overwrite that) and may read past the end of the slot.
+    // The batch copy writes each packet in 16-byte pieces, in their order. A
+    // run shorter than a piece writes past its end (the pieces after it, or
+    // the packets after it, overwrite that) and may read past the end of the
+    // slot; in a contained layout some of them end where their run ends and
+    // write before it instead, over runs whose pieces come later.
     struct Piece {
         uint8_t from, to;
     };
