@@ -227,23 +227,56 @@ void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
     }
 }
 
+// Any other layout the same way, with the pieces its layout holds.
+void copyOneByPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    const uint32_t size = layout.size();
+    for (uint32_t k = 0; k < layout.pieceCount(); ++k) {
+        const PacketLayout::Piece piece = layout.pieces()[k];
+        unsigned char* to = destination + piece.to;
+        const unsigned char* from = source + piece.from;
+        if (piece.to + 16u <= size) {
+            std::memcpy(to, from, 16);
+            continue;
+        }
+        // Cut at the packet's end: one to three words.
+        const uint32_t left = size - piece.to;
+        if (left & 8) {
+            std::memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+        }
+        if (left & 4) std::memcpy(to, from, 4);
+    }
+    if (layout.wideHandle()) {
+        const uint32_t zero = 0;
+        if (size != packetSizeOf(pktData) + 4) std::memcpy(destination + size - 4, &zero, 4);
+        uint64_t handle = 0;
+        std::memcpy(&handle, source, 4);
+        std::memcpy(destination, &handle, sizeof handle);
+    }
+}
+
 // One packet, under the ring lock, following the cursor. The pieces of the
 // ring's last slot could read past the ring: it goes run by run.
 void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial) {
     const uint32_t s = serial % ringSlotCount;
     const PacketSlot& slot = slots[s];
-    const PacketLayout* fixed = fixedLayout(context.pktData);
     auto* out = static_cast<unsigned char*>(destination);
-    if (logOn || !out || !fixed || fixed->size() != context.packetSize || (fixed->overread() && s + 1 == ringSlotCount)) {
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    std::optional<PacketLayout> spare;
+    const PacketLayout& layout = fixed ? *fixed : packetLayoutFor(context.pktData, spare);
+    if (logOn || !out || layout.size() != context.packetSize || (layout.overread() && s + 1 == ringSlotCount)) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
-    switch (context.pktData & 0x3FFFu) {
+    switch (fixed ? context.pktData & 0x3FFFu : 0u) {
 #define WT_CASE(bits) \
     case bits: copyOneFixed<bits>(out, slot); break;
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
-    default: copyOneFixed<0x3FFF>(out, slot); break;
+    case 0x3FFF: copyOneFixed<0x3FFF>(out, slot); break;
+    default: copyOneByPieces(layout, context.pktData, out, slot); break;
     }
     followCursor(context, slot);
 }
