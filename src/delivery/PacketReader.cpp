@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 using WT::readOnce;
 
@@ -191,18 +192,76 @@ uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlo
     return count;
 }
 
-// One packet of a layout known when compiling: its pieces into a scratch
-// record with room for their overrun, then exactly its bytes out with moves
-// of a constant size, which a single read would otherwise spend run by run.
+// One packet of a layout known when compiling, straight into the caller's
+// buffer with moves of constant sizes: the pieces, those that would reach
+// past the packet cut to its end, then a wide handle and the padding. (Going
+// through a scratch record instead stalls every load of it on the stores.)
+template <uint32_t PktData, uint32_t K>
+inline void copyOnePiece(unsigned char* destination, const unsigned char* source) {
+    constexpr const PacketLayout& layout = PacketLayout::fixed<PktData>;
+    // Read from a constant object with a constant index: the offsets and
+    // the size fold into the moves.
+    const PacketLayout::Piece piece = layout.pieces()[K];
+    if (piece.to + 16u <= layout.size())
+        std::memcpy(destination + piece.to, source + piece.from, 16);
+    else
+        std::memcpy(destination + piece.to, source + piece.from, layout.size() - piece.to);
+}
+
+template <uint32_t PktData, uint32_t... K>
+inline void copyOnePieces(unsigned char* destination, const unsigned char* source,
+                          std::integer_sequence<uint32_t, K...>) {
+    (copyOnePiece<PktData, K>(destination, source), ...);
+}
+
 template <uint32_t PktData>
 void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
     constexpr const PacketLayout& layout = PacketLayout::fixed<PktData>;
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     if constexpr (layout.whole()) {
-        std::memcpy(destination, &slot, sizeof(PacketSlot));
+        std::memcpy(destination, source, sizeof(PacketSlot));
     } else {
-        alignas(16) unsigned char scratch[layout.size() + layout.overrun()];
-        PacketLayout::copyFixed<PktData>(scratch, &slot, 1, 0);
-        std::memcpy(destination, scratch, layout.size());
+        copyOnePieces<PktData>(destination, source, std::make_integer_sequence<uint32_t, layout.pieceCount()>{});
+        if constexpr (layout.wideHandle()) {
+            // The pieces may have run into the padding; the handle's upper
+            // half is zero.
+            constexpr uint32_t padding = layout.size() - packetSizeOf(PktData) - 4;
+            const uint32_t zero = 0;
+            if constexpr (padding != 0) std::memcpy(destination + layout.size() - 4, &zero, 4);
+            uint64_t handle = 0;
+            std::memcpy(&handle, source, 4);
+            std::memcpy(destination, &handle, sizeof handle);
+        }
+    }
+}
+
+// Any other layout the same way, with the pieces its layout holds.
+void copyOneByPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    const uint32_t size = layout.size();
+    for (uint32_t k = 0; k < layout.pieceCount(); ++k) {
+        const PacketLayout::Piece piece = layout.pieces()[k];
+        unsigned char* to = destination + piece.to;
+        const unsigned char* from = source + piece.from;
+        if (piece.to + 16u <= size) {
+            std::memcpy(to, from, 16);
+            continue;
+        }
+        // Cut at the packet's end: one to three words.
+        const uint32_t left = size - piece.to;
+        if (left & 8) {
+            std::memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+        }
+        if (left & 4) std::memcpy(to, from, 4);
+    }
+    if (layout.wideHandle()) {
+        const uint32_t zero = 0;
+        if (size != packetSizeOf(pktData) + 4) std::memcpy(destination + size - 4, &zero, 4);
+        uint64_t handle = 0;
+        std::memcpy(&handle, source, 4);
+        std::memcpy(destination, &handle, sizeof handle);
     }
 }
 
@@ -211,18 +270,21 @@ void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
 void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial) {
     const uint32_t s = serial % ringSlotCount;
     const PacketSlot& slot = slots[s];
-    const PacketLayout* fixed = fixedLayout(context.pktData);
     auto* out = static_cast<unsigned char*>(destination);
-    if (logOn || !out || !fixed || fixed->size() != context.packetSize || (fixed->overread() && s + 1 == ringSlotCount)) {
+    const PacketLayout* fixed = fixedLayout(context.pktData);
+    std::optional<PacketLayout> spare;
+    const PacketLayout& layout = fixed ? *fixed : packetLayoutFor(context.pktData, spare);
+    if (logOn || !out || layout.size() != context.packetSize || (layout.overread() && s + 1 == ringSlotCount)) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
-    switch (context.pktData & 0x3FFFu) {
+    switch (fixed ? context.pktData & 0x3FFFu : 0u) {
 #define WT_CASE(bits) \
     case bits: copyOneFixed<bits>(out, slot); break;
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
-    default: copyOneFixed<0x3FFF>(out, slot); break;
+    case 0x3FFF: copyOneFixed<0x3FFF>(out, slot); break;
+    default: copyOneByPieces(layout, context.pktData, out, slot); break;
     }
     followCursor(context, slot);
 }
