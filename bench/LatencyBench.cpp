@@ -16,6 +16,23 @@ LPARAM waitReply() {
     return -1;
 }
 
+// The rows: the library against the round trip, and against the round trip
+// with a put's bare calls in front.
+std::vector<Row> latencyRows(const std::vector<double>& libraryTimes, const std::vector<double>& floorTimes,
+                             const std::vector<double>& callsTimes) {
+    Stats l = statsOf(libraryTimes), f = statsOf(floorTimes), k = statsOf(callsTimes);
+    const double r50 = l.median / f.median, r99 = l.p99 / f.p99;
+    const std::string spread = ratioSpread(libraryTimes, floorTimes);
+    return {{"put → read in the app, p50", format("%.1f µs", l.median * 1e6), format("%.1f µs", f.median * 1e6),
+             format("%.2f×", r50), spread, "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
+            {"put → read in the app, p99", format("%.1f µs", l.p99 * 1e6), format("%.1f µs", f.p99 * 1e6),
+             format("%.2f×", r99), "—", "(report)", "—"},
+            {"put → read in the app, against bare put calls + round trip (p50, p99)",
+             format("%.1f µs, %.1f µs", l.median * 1e6, l.p99 * 1e6),
+             format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6), format("%.2f×", l.median / k.median),
+             ratioSpread(libraryTimes, callsTimes), "(report)", "—"}};
+}
+
 } // namespace
 
 std::vector<Row> benchLatency(Library& lib) {
@@ -74,20 +91,9 @@ std::vector<Row> benchLatency(Library& lib) {
     DestroyWindow(driverWindow);
     if (failedReads) note("latency: %d reads did not return the packet just put", failedReads);
 
-    Stats l = statsOf(libraryTimes), f = statsOf(floorTimes), k = statsOf(callsTimes);
-    const double r50 = l.median / f.median, r99 = l.p99 / f.p99;
     note("latency: %u rounds each, interleaved; the last row's floor is the round trip with a steady-state "
          "put's bare calls (GetForegroundWindow + PostMessageW) in front",
          rounds);
-    const std::string spread = ratioSpread(libraryTimes, floorTimes);
-    return {{"put → read in the app, p50", format("%.1f µs", l.median * 1e6), format("%.1f µs", f.median * 1e6),
-             format("%.2f×", r50), spread, "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
-            {"put → read in the app, p99", format("%.1f µs", l.p99 * 1e6), format("%.1f µs", f.p99 * 1e6),
-             format("%.2f×", r99), "—", "(report)", "—"},
-            {"put → read in the app, against bare put calls + round trip (p50, p99)",
-             format("%.1f µs, %.1f µs", l.median * 1e6, l.p99 * 1e6),
-             format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6), format("%.2f×", l.median / k.median),
-             ratioSpread(libraryTimes, callsTimes), "(report)", "—"}};
+    return latencyRows(libraryTimes, floorTimes, callsTimes);
 }
-
 } // namespace bench

@@ -17,6 +17,11 @@ for ((attempt = 1; ; attempt++)); do
     wine "$@" 2>"$err"
     rc=$?
     cat "$err" >&2
+    # 139: the Wine process itself was ended by SIGSEGV, which a fault of the
+    # program would not do (Wine turns that into a Windows exception).
+    if [ "$rc" -eq 139 ]; then
+        echo "wine-launch: the Wine process running $1 ended on a segmentation fault of its own (not an exception in the program)" >&2
+    fi
     if [ "$rc" -eq 0 ] || ! grep -q "^Application could not be started" "$err" ||
         ! grep -q "^ShellExecuteEx failed" "$err"; then
         exit "$rc"

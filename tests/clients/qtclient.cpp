@@ -33,12 +33,29 @@ static_assert(sizeof(QtPacket) == 56, "the layout that qtPacketData asks for");
 
 constexpr int queueWanted = 128;
 
+using InfoW = UINT(WINAPI*)(UINT, UINT, LPVOID);
+using OpenW = HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL);
+
+// The system context in Qt's layout, output flipped in y, owned by `window`.
+HCTX openContext(InfoW wtInfo, OpenW wtOpen, HWND window) {
+    LOGCONTEXTW lc{};
+    wtInfo(WTI_DEFSYSCTX, 0, &lc);
+    lc.lcOptions |= CXO_MESSAGES | CXO_CSRMESSAGES;
+    lc.lcPktData = lc.lcMoveMask = qtPacketData;
+    lc.lcPktMode = 0;
+    lc.lcOutOrgX = 0;
+    lc.lcOutExtX = lc.lcInExtX - lc.lcInOrgX;
+    lc.lcOutOrgY = 0;
+    lc.lcOutExtY = -(lc.lcInExtY - lc.lcInOrgY);
+    return wtOpen(window, &lc, TRUE);
+}
+
 } // namespace
 
 int wmain() {
     HMODULE dll = loadWintab();
-    auto wtInfo = exportOf<UINT(WINAPI*)(UINT, UINT, LPVOID)>(dll, "WTInfoW");
-    auto wtOpen = exportOf<HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL)>(dll, "WTOpenW");
+    auto wtInfo = exportOf<InfoW>(dll, "WTInfoW");
+    auto wtOpen = exportOf<OpenW>(dll, "WTOpenW");
     auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
     auto wtPacketsGet = exportOf<int(WINAPI*)(HCTX, int, LPVOID)>(dll, "WTPacketsGet");
     auto wtQueueSizeGet = exportOf<int(WINAPI*)(HCTX)>(dll, "WTQueueSizeGet");
@@ -52,16 +69,7 @@ int wmain() {
     HWND main = makeWindow(L"Qt Sketch", L"Qt5QWindowIcon");
     showInFront(main);
 
-    LOGCONTEXTW lc{};
-    wtInfo(WTI_DEFSYSCTX, 0, &lc);
-    lc.lcOptions |= CXO_MESSAGES | CXO_CSRMESSAGES;
-    lc.lcPktData = lc.lcMoveMask = qtPacketData;
-    lc.lcPktMode = 0;
-    lc.lcOutOrgX = 0;
-    lc.lcOutExtX = lc.lcInExtX - lc.lcInOrgX;
-    lc.lcOutOrgY = 0;
-    lc.lcOutExtY = -(lc.lcInExtY - lc.lcInOrgY);
-    HCTX ctx = wtOpen(dummy, &lc, TRUE);
+    HCTX ctx = openContext(wtInfo, wtOpen, dummy);
     if (!ctx) {
         say("open failed");
         return 6;

@@ -55,6 +55,35 @@ void drainMessages(const std::vector<OwnedWindow>& windows) {
     }
 }
 
+// open <title> [enable] [A|W] [msgBase]: a window with a context of its own.
+void openWithContext(std::istringstream& in, std::vector<OwnedWindow>& windows) {
+    std::string title, form = "W";
+    int enable = 1;
+    unsigned msgBase = WT_DEFBASE;
+    in >> title >> enable >> form >> msgBase;
+    HWND window = makeWindow(toWide(title).c_str());
+    LOGCONTEXTW context{};
+    lstrcpyW(context.lcName, L"helper");
+    context.lcMsgBase = msgBase;
+    context.lcPktData = PK_X | PK_Y | PK_BUTTONS;
+    HCTX handle = nullptr;
+    if (form == "A") {
+        LOGCONTEXTA ansi{};
+        lstrcpyA(ansi.lcName, "helper");
+        ansi.lcMsgBase = msgBase;
+        ansi.lcPktData = context.lcPktData;
+        handle = WTOpenA(window, &ansi, enable);
+    } else {
+        handle = WTOpenW(window, &context, enable);
+    }
+    windows.push_back({window, msgBase});
+    uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
+    ContextRecord* record = ctxManager.getContext(h);
+    say("opened %u %u %lu %u %u", static_cast<unsigned>(windows.size() - 1), h,
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)), record ? record->realCursor : 9u,
+        record ? record->saiVersion11 : 9u);
+}
+
 // contexts: runs commands from standard input, one per line, answering each:
 //   open <title> [enable] [A|W] [msgBase]  -> opened <index> <handle> <window> <realCursor> <saiVersion11>
 //   window <title>  -> window <index> <window> (a window without a context)
@@ -71,31 +100,7 @@ int contexts(const Args&) {
         in >> verb;
         if (verb == "quit") break;
         if (verb == "open") {
-            std::string title, form = "W";
-            int enable = 1;
-            unsigned msgBase = WT_DEFBASE;
-            in >> title >> enable >> form >> msgBase;
-            HWND window = makeWindow(toWide(title).c_str());
-            LOGCONTEXTW context{};
-            lstrcpyW(context.lcName, L"helper");
-            context.lcMsgBase = msgBase;
-            context.lcPktData = PK_X | PK_Y | PK_BUTTONS;
-            HCTX handle = nullptr;
-            if (form == "A") {
-                LOGCONTEXTA ansi{};
-                lstrcpyA(ansi.lcName, "helper");
-                ansi.lcMsgBase = msgBase;
-                ansi.lcPktData = context.lcPktData;
-                handle = WTOpenA(window, &ansi, enable);
-            } else {
-                handle = WTOpenW(window, &context, enable);
-            }
-            windows.push_back({window, msgBase});
-            uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
-            ContextRecord* record = ctxManager.getContext(h);
-            say("opened %u %u %lu %u %u", static_cast<unsigned>(windows.size() - 1), h,
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)), record ? record->realCursor : 9u,
-                record ? record->saiVersion11 : 9u);
+            openWithContext(in, windows);
         } else if (verb == "close" || verb == "overlap" || verb == "enable") {
             unsigned long handle = 0, flag = 0;
             in >> handle >> flag;

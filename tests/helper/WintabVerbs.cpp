@@ -32,6 +32,62 @@ void printPacket(const FullPacket& p) {
         p.orAltitude);
 }
 
+// Prints the Wintab messages waiting for this thread and dispatches the rest.
+void printMessages() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message >= WT_DEFBASE && m.message <= WT_DEFBASE + 7)
+            say("msg %s %lu %ld", wintabMessageName(m.message - WT_DEFBASE, "?"), static_cast<unsigned long>(m.wParam),
+                static_cast<long>(m.lParam));
+        else
+            DispatchMessageW(&m);
+    }
+}
+
+// The tablet as this process's WTInfo describes it.
+void printInfo() {
+    AXIS x{}, y{}, pressure{};
+    UINT rate = 0;
+    WTInfoW(WTI_DEVICES, DVC_X, &x);
+    WTInfoW(WTI_DEVICES, DVC_Y, &y);
+    WTInfoW(WTI_DEVICES, DVC_NPRESSURE, &pressure);
+    WTInfoW(WTI_DEVICES, DVC_PKTRATE, &rate);
+    say("info %ld %ld %ld %u", static_cast<long>(x.axMax), static_cast<long>(y.axMax),
+        static_cast<long>(pressure.axMax), rate);
+}
+
+// One command of the app verb; false for quit.
+bool appCommand(const std::string& line, HCTX ctx, HWND window) {
+    char verb[32] = {};
+    unsigned long n = 0;
+    std::sscanf(line.c_str(), "%31s %lu", verb, &n);
+    std::string v = verb;
+    if (v == "quit") return false;
+    if (v == "get") {
+        std::vector<FullPacket> buffer(n ? n : 1);
+        int got = WTPacketsGet(ctx, static_cast<int>(n), buffer.data());
+        for (int i = 0; i < got; ++i) printPacket(buffer[i]);
+        say("got %d", got);
+    } else if (v == "packet") {
+        FullPacket buffer{};
+        BOOL ok = WTPacket(ctx, static_cast<UINT>(n), &buffer);
+        if (ok) printPacket(buffer);
+        say("packet-result %d", ok);
+    } else if (v == "foreground") {
+        SetForegroundWindow(window);
+        say("foreground %d", GetForegroundWindow() == window);
+    } else if (v == "top" || v == "bottom") {
+        say("overlap %d", WTOverlap(ctx, v == "top"));
+    } else if (v == "close") {
+        say("closed %d", WTClose(ctx));
+    } else if (v == "info") {
+        printInfo();
+    } else if (v == "sync") {
+        say("sync %lu", n); // all messages posted before this are printed
+    }
+    return true;
+}
+
 // app [title] [options] [class]: a window brought to the foreground with an
 // open context asking for every packet field. Prints "opened <handle>
 // <window>", then every Wintab message it receives as "msg <name> <wParam>
@@ -58,50 +114,9 @@ int app(const HelperArgs& args) {
     InputLines input;
     std::string line;
     for (;;) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message >= WT_DEFBASE && m.message <= WT_DEFBASE + 7)
-                say("msg %s %lu %ld", wintabMessageName(m.message - WT_DEFBASE, "?"),
-                    static_cast<unsigned long>(m.wParam), static_cast<long>(m.lParam));
-            else
-                DispatchMessageW(&m);
-        }
+        printMessages();
         if (input.poll(line)) {
-            char verb[32] = {};
-            unsigned long n = 0;
-            std::sscanf(line.c_str(), "%31s %lu", verb, &n);
-            std::string v = verb;
-            if (v == "quit") break;
-            if (v == "get") {
-                std::vector<FullPacket> buffer(n ? n : 1);
-                int got = WTPacketsGet(ctx, static_cast<int>(n), buffer.data());
-                for (int i = 0; i < got; ++i) printPacket(buffer[i]);
-                say("got %d", got);
-            } else if (v == "packet") {
-                FullPacket buffer{};
-                BOOL ok = WTPacket(ctx, static_cast<UINT>(n), &buffer);
-                if (ok) printPacket(buffer);
-                say("packet-result %d", ok);
-            } else if (v == "foreground") {
-                SetForegroundWindow(window);
-                say("foreground %d", GetForegroundWindow() == window);
-            } else if (v == "top" || v == "bottom") {
-                say("overlap %d", WTOverlap(ctx, v == "top"));
-            } else if (v == "close") {
-                say("closed %d", WTClose(ctx));
-            } else if (v == "info") {
-                // The tablet as this process's WTInfo describes it.
-                AXIS x{}, y{}, pressure{};
-                UINT rate = 0;
-                WTInfoW(WTI_DEVICES, DVC_X, &x);
-                WTInfoW(WTI_DEVICES, DVC_Y, &y);
-                WTInfoW(WTI_DEVICES, DVC_NPRESSURE, &pressure);
-                WTInfoW(WTI_DEVICES, DVC_PKTRATE, &rate);
-                say("info %ld %ld %ld %u", static_cast<long>(x.axMax), static_cast<long>(y.axMax),
-                    static_cast<long>(pressure.axMax), rate);
-            } else if (v == "sync") {
-                say("sync %lu", n); // all messages posted before this are printed
-            }
+            if (!appCommand(line, ctx, window)) break;
             continue;
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);

@@ -500,53 +500,25 @@ unsigned runHostileRun(unsigned seconds, ULONGLONG begin) {
     return recoveredAfter();
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+struct Options {
     unsigned seconds = 20;
     uint32_t seed = GetTickCount();
     bool hostile = false;
+};
+
+Options readOptions(int argc, wchar_t** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         std::wstring option = argv[i];
-        if (option == L"--hostile") hostile = true;
-        else if (option == L"--seconds" && i + 1 < argc) seconds = static_cast<unsigned>(std::wcstoul(argv[++i], nullptr, 10));
-        else if (option == L"--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::wcstoul(argv[++i], nullptr, 0));
+        if (option == L"--hostile") options.hostile = true;
+        else if (option == L"--seconds" && i + 1 < argc) options.seconds = static_cast<unsigned>(std::wcstoul(argv[++i], nullptr, 10));
+        else if (option == L"--seed" && i + 1 < argc) options.seed = static_cast<uint32_t>(std::wcstoul(argv[++i], nullptr, 0));
     }
-    rng.seed(seed);
-    if (hostile) workerCount = hostileSlot + 1;
-    WT::say("stress: %u s, seed %u, 1 driver and %d applications%s", seconds, seed, hostileSlot - 1,
-           hostile ? ", and a process that writes into the shared regions" : "");
-    if (!ctxManager.mapped() || !loopArray.mapped()) {
-        WT::say("the shared regions are not mapped");
-        return 2;
-    }
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control),
-                                        controlRegionName);
-    if (!mapping) return 2;
-    WT::UniqueHandle controlMapping(mapping);
-    control = static_cast<Control*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
-    if (!control) return 2;
-    std::memset(control, 0, sizeof *control);
-    control->hostile = hostile ? 1 : 0;
+    return options;
+}
 
-    for (int i = 0; i < workerCount; ++i) start(i);
-    const ULONGLONG begin = GetTickCount64();
-    unsigned recoveredMs = 0;
-    if (hostile) recoveredMs = runHostileRun(seconds, begin);
-    else watchFor(seconds * 1000ull, true, begin);
-    stopWorkers();
-    if (!hostile) {
-        checkTable();
-        checkRing();
-    }
-
-    if (notReadyWorker >= 0 || controllerNotReady) {
-        if (controllerNotReady) WT::say("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
-        else WT::say("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
-        return WT::notReadyExitCode;
-    }
-
+// The summary lines; the exit code.
+int report(bool hostile, unsigned recoveredMs) {
     unsigned operations = 0, packets = 0, strays = 0;
     for (int i = 0; i < hostileSlot; ++i) {
         const Slot& s = control->slots[i];
@@ -575,4 +547,46 @@ int wmain(int argc, wchar_t** argv) {
            totals.faults(), totals.hangs, totals.torn, totals.violations, totals.unexpectedExits);
     if (strays) WT::say("messages to windows nobody asked them for: %u", strays);
     return clean ? 0 : 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const Options options = readOptions(argc, argv);
+    const bool hostile = options.hostile;
+    rng.seed(options.seed);
+    if (hostile) workerCount = hostileSlot + 1;
+    WT::say("stress: %u s, seed %u, 1 driver and %d applications%s", options.seconds, options.seed, hostileSlot - 1,
+           hostile ? ", and a process that writes into the shared regions" : "");
+    if (!ctxManager.mapped() || !loopArray.mapped()) {
+        WT::say("the shared regions are not mapped");
+        return 2;
+    }
+    WT::UniqueHandle controlMapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                       sizeof(Control), controlRegionName));
+    if (!controlMapping) return 2;
+    WT::UniqueMapView controlView(MapViewOfFile(controlMapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    control = static_cast<Control*>(controlView.get());
+    if (!control) return 2;
+    std::memset(control, 0, sizeof *control);
+    control->hostile = hostile ? 1 : 0;
+
+    for (int i = 0; i < workerCount; ++i) start(i);
+    const ULONGLONG begin = GetTickCount64();
+    unsigned recoveredMs = 0;
+    if (hostile) recoveredMs = runHostileRun(options.seconds, begin);
+    else watchFor(options.seconds * 1000ull, true, begin);
+    stopWorkers();
+    if (!hostile) {
+        checkTable();
+        checkRing();
+    }
+
+    if (notReadyWorker >= 0 || controllerNotReady) {
+        if (controllerNotReady) WT::say("%sstress controller: %s; the run tested nothing", WT::notReadyPrefix, WT::noWindowText);
+        else WT::say("%sstress worker %d: %s; the run tested nothing", WT::notReadyPrefix, notReadyWorker, WT::noWindowText);
+        return WT::notReadyExitCode;
+    }
+    return report(hostile, recoveredMs);
 }

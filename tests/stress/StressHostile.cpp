@@ -144,14 +144,6 @@ private:
     std::vector<Target> targets_;
 };
 
-template <class T>
-T* mapRegion(const wchar_t* name) {
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name);
-    if (!mapping) return nullptr;
-    // Kept for the life of the process.
-    return static_cast<T*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
-}
-
 // Every message to this process's window is one nobody may post: it loaded
 // no library and opened no context.
 void countStrays(Slot& me, HWND window) {
@@ -168,8 +160,8 @@ void countStrays(Slot& me, HWND window) {
 } // namespace
 
 int runHostile(Control& control, Slot& me, uint32_t seed) {
-    auto* table = mapRegion<ContextRegion>(contextRegionName);
-    auto* ring = mapRegion<RingRegion>(ringRegionName);
+    auto* table = mapForLife<ContextRegion>(contextRegionName);
+    auto* ring = mapForLife<RingRegion>(ringRegionName);
     if (!table || !ring) return 6;
     HWND window = WT::windowOrEnd(WT::makePlainWindow(L"WTStressHostileWindow", L"stress hostile"), "stress hostile");
     Scribbler scribbler(*table, *ring, seed);

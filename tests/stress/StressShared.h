@@ -6,6 +6,7 @@
 #include "shared/PacketSlot.h"
 #include "frame/Wintab.h"
 #include "shared/PenReport.h"
+#include "frame/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace WT {
 namespace stress {
@@ -229,3 +232,20 @@ inline ReadPacket fromSlot(const PacketSlot& slot) {
 
 } // namespace stress
 } // namespace WT
+
+// Maps an existing named region for the rest of the process; null when there
+// is none. The owners are kept until the process ends.
+template <class T>
+T* mapForLife(const wchar_t* name) {
+    struct Held {
+        WT::UniqueHandle mapping;
+        WT::UniqueMapView view;
+    };
+    static std::vector<Held> held;
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name));
+    if (!mapping) return nullptr;
+    WT::UniqueMapView view(MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    T* region = static_cast<T*>(view.get());
+    if (region) held.push_back({std::move(mapping), std::move(view)});
+    return region;
+}

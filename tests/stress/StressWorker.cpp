@@ -116,14 +116,6 @@ bool loadLibrary() {
     return true;
 }
 
-template <class T>
-T* mapExisting(const wchar_t* name) {
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name);
-    if (!mapping) return nullptr;
-    // Kept for the life of the process.
-    return static_cast<T*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
-}
-
 unsigned notes = 0;
 
 void note(const char* kind, const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
@@ -401,104 +393,113 @@ bool stillOpen(const OwnContext& c) {
     return !hostileRun() && api.getW(c.handle, &lc) != 0;
 }
 
+enum class ReadKind { get, peek };
+
 bool knownToTable(const OwnContext& c) {
     LOGCONTEXTW lc;
     return api.getW(c.handle, &lc) != 0;
 }
 
+// WTPacketsGet or WTPacketsPeek of up to `maximum` packets.
+void readBatch(OwnContext& c, ReadKind kind, int maximum) {
+    const bool get = kind == ReadKind::get;
+    me->operation = get ? 20 : 21;
+    auto read = get ? api.packetsGet : api.packetsPeek;
+    const char* call = get ? "WTPacketsGet" : "WTPacketsPeek";
+    if (!read) return;
+    int n = read(c.handle, maximum, buffer);
+    if (n < 0 || n > maximum || n > 448) VIOLATION("%s(%d) returned %d", call, maximum, n);
+    else checkPackets(call, c, n, 0);
+}
+
+// WTPacket of a serial that WTQueuePacketsEx says is queued.
+void readOneSerial(OwnContext& c) {
+    me->operation = 22;
+    if (!api.queuePacketsEx || !api.packet) return;
+    UINT oldest = 0, newest = 0;
+    if (!api.queuePacketsEx(c.handle, &oldest, &newest)) return;
+    if (newest + 1 < oldest || newest + 1 - oldest > 448) {
+        VIOLATION("WTQueuePacketsEx gave %u..%u", oldest, newest);
+        return;
+    }
+    if (newest < oldest) return;
+    UINT serial = oldest + rng() % (newest - oldest + 1);
+    if (api.packet(c.handle, serial, buffer)) checkPackets("WTPacket", c, 1, serial);
+    else if (!guardIntactFrom(0)) VIOLATION("WTPacket wrote a packet and failed");
+}
+
+// WTDataGet or WTDataPeek of a range near the oldest queued packet.
+void readRange(OwnContext& c, ReadKind kind, int maximum) {
+    const bool get = kind == ReadKind::get;
+    me->operation = get ? 23 : 24;
+    auto data = get ? api.dataGet : api.dataPeek;
+    if (!data || !api.queuePacketsEx) return;
+    UINT oldest = 0, newest = 0;
+    if (!api.queuePacketsEx(c.handle, &oldest, &newest)) return;
+    UINT begin = oldest + rng() % 8, end = begin + rng() % 96;
+    int copied = -7;
+    int total = data(c.handle, begin, end, maximum, buffer, &copied);
+    const char* call = get ? "WTDataGet" : "WTDataPeek";
+    if (copied == -7) {
+        if (!guardIntactFrom(0)) VIOLATION("%s copied without telling", call);
+        return;
+    }
+    if (copied < 0 || copied > maximum || copied > total || total > 448) {
+        VIOLATION("%s(%u, %u, %d) gave %d of %d", call, begin, end, maximum, copied, total);
+        return;
+    }
+    checkPackets(call, c, copied, 0);
+    if (copied > 0 && !hostileRun()) {
+        const uint32_t size = layoutSize(c.pktData);
+        ReadPacket firstPacket = parsePacket(c.pktData, buffer);
+        ReadPacket lastPacket = parsePacket(c.pktData, buffer + static_cast<size_t>(copied - 1) * size);
+        if (firstPacket.fields.pkSerialNumber < begin || lastPacket.fields.pkSerialNumber > end)
+            VIOLATION("%s(%u, %u) copied serials %u..%u", call, begin, end, firstPacket.fields.pkSerialNumber,
+                      lastPacket.fields.pkSerialNumber);
+    }
+}
+
+// WTQueueSizeSet, then WTQueueSizeGet reports a size the ring can hold.
+void resizeQueue(OwnContext& c) {
+    me->operation = 25;
+    if (!api.queueSizeSet || !api.queueSizeGet) return;
+    int wanted = static_cast<int>(rng() % 2000) - 100;
+    if (!api.queueSizeSet(c.handle, wanted)) return;
+    const int expected = wanted < 0 ? 0 : wanted > 448 ? 448 : wanted;
+    int got = api.queueSizeGet(c.handle);
+    if (got < 0 || got > 448) VIOLATION("WTQueueSizeGet gave %d", got);
+    else if (got != expected && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
+}
+
+void countQueued(OwnContext& c) {
+    me->operation = 26;
+    if (!api.packetsPeek) return;
+    int queued = api.packetsPeek(c.handle, 0, nullptr);
+    if (queued < 0 || queued > 448) VIOLATION("WTPacketsPeek counted %d queued", queued);
+}
+
+void askInfo() {
+    me->operation = 27;
+    UINT size = api.infoW(WTI_DEFCONTEXT, 0, nullptr);
+    if (size != sizeof(LOGCONTEXTW)) VIOLATION("WTInfoW(WTI_DEFCONTEXT, 0) is %u", size);
+    wchar_t name[64] = {};
+    if (api.infoW(WTI_INTERFACE, IFC_WINTABID, name) != 34) VIOLATION("WTInfoW(IFC_WINTABID) size");
+}
+
 void readSome(OwnContext& c) {
     const int which = static_cast<int>(rng() % 9);
     const int maximum = 1 + static_cast<int>(rng() % maxBatch);
-    const uint32_t size = layoutSize(c.pktData);
     resetBuffer();
     switch (which) {
     case 0:
-    case 1: {
-        me->operation = 20;
-        if (!api.packetsGet) break;
-        int n = api.packetsGet(c.handle, maximum, buffer);
-        if (n < 0 || n > maximum || n > 448) VIOLATION("WTPacketsGet(%d) returned %d", maximum, n);
-        else checkPackets("WTPacketsGet", c, n, 0);
-        break;
-    }
-    case 2: {
-        me->operation = 21;
-        if (!api.packetsPeek) break;
-        int n = api.packetsPeek(c.handle, maximum, buffer);
-        if (n < 0 || n > maximum || n > 448) VIOLATION("WTPacketsPeek(%d) returned %d", maximum, n);
-        else checkPackets("WTPacketsPeek", c, n, 0);
-        break;
-    }
-    case 3: {
-        me->operation = 22;
-        if (!api.queuePacketsEx || !api.packet) break;
-        UINT oldest = 0, newest = 0;
-        if (!api.queuePacketsEx(c.handle, &oldest, &newest)) break;
-        if (newest + 1 < oldest || newest + 1 - oldest > 448) {
-            VIOLATION("WTQueuePacketsEx gave %u..%u", oldest, newest);
-            break;
-        }
-        if (newest < oldest) break;
-        UINT serial = oldest + rng() % (newest - oldest + 1);
-        if (api.packet(c.handle, serial, buffer)) checkPackets("WTPacket", c, 1, serial);
-        else if (!guardIntactFrom(0)) VIOLATION("WTPacket wrote a packet and failed");
-        break;
-    }
-    case 4:
-    case 5: {
-        me->operation = which == 4 ? 23 : 24;
-        auto data = which == 4 ? api.dataGet : api.dataPeek;
-        if (!data || !api.queuePacketsEx) break;
-        UINT oldest = 0, newest = 0;
-        if (!api.queuePacketsEx(c.handle, &oldest, &newest)) break;
-        UINT begin = oldest + rng() % 8, end = begin + rng() % 96;
-        int copied = -7;
-        int total = data(c.handle, begin, end, maximum, buffer, &copied);
-        const char* call = which == 4 ? "WTDataGet" : "WTDataPeek";
-        if (copied == -7) {
-            if (!guardIntactFrom(0)) VIOLATION("%s copied without telling", call);
-        } else if (copied < 0 || copied > maximum || copied > total || total > 448) {
-            VIOLATION("%s(%u, %u, %d) gave %d of %d", call, begin, end, maximum, copied, total);
-        } else {
-            checkPackets(call, c, copied, 0);
-            if (copied > 0 && !hostileRun()) {
-                ReadPacket firstPacket = parsePacket(c.pktData, buffer);
-                ReadPacket lastPacket = parsePacket(c.pktData, buffer + static_cast<size_t>(copied - 1) * size);
-                if (firstPacket.fields.pkSerialNumber < begin || lastPacket.fields.pkSerialNumber > end)
-                    VIOLATION("%s(%u, %u) copied serials %u..%u", call, begin, end, firstPacket.fields.pkSerialNumber,
-                              lastPacket.fields.pkSerialNumber);
-            }
-        }
-        break;
-    }
-    case 6: {
-        me->operation = 25;
-        if (!api.queueSizeSet || !api.queueSizeGet) break;
-        int wanted = static_cast<int>(rng() % 2000) - 100;
-        if (api.queueSizeSet(c.handle, wanted)) {
-            // Reported as a size the ring can hold.
-            const int expected = wanted < 0 ? 0 : wanted > 448 ? 448 : wanted;
-            int got = api.queueSizeGet(c.handle);
-            if (got < 0 || got > 448) VIOLATION("WTQueueSizeGet gave %d", got);
-            else if (got != expected && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
-        }
-        break;
-    }
-    case 7: {
-        me->operation = 26;
-        if (!api.packetsPeek) break;
-        int queued = api.packetsPeek(c.handle, 0, nullptr);
-        if (queued < 0 || queued > 448) VIOLATION("WTPacketsPeek counted %d queued", queued);
-        break;
-    }
-    default: {
-        me->operation = 27;
-        UINT size = api.infoW(WTI_DEFCONTEXT, 0, nullptr);
-        if (size != sizeof(LOGCONTEXTW)) VIOLATION("WTInfoW(WTI_DEFCONTEXT, 0) is %u", size);
-        wchar_t name[64] = {};
-        if (api.infoW(WTI_INTERFACE, IFC_WINTABID, name) != 34) VIOLATION("WTInfoW(IFC_WINTABID) size");
-        break;
-    }
+    case 1: readBatch(c, ReadKind::get, maximum); break;
+    case 2: readBatch(c, ReadKind::peek, maximum); break;
+    case 3: readOneSerial(c); break;
+    case 4: readRange(c, ReadKind::get, maximum); break;
+    case 5: readRange(c, ReadKind::peek, maximum); break;
+    case 6: resizeQueue(c); break;
+    case 7: countQueued(c); break;
+    default: askInfo(); break;
     }
 }
 
@@ -616,9 +617,8 @@ void callEveryExport(OwnContext& c) {
     if (!logical.intact(0) || !system.intact(0)) VIOLATION("a manager call wrote into its maps");
 }
 
-int runApp() {
-    if (!api.openW) return 3;
-    noAccessPage = static_cast<unsigned char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
+// The two windows this worker opens its contexts in, and one without a context.
+void makeWindows() {
     for (int i = 0; i < 2; ++i) {
         wchar_t title[64];
         wsprintfW(title, L"stress application %d window %d", slotIndex, i);
@@ -634,63 +634,76 @@ int runApp() {
         ownWindows.push_back({c.window, true});
     }
     bareWindow(L"WTStressBareWindow");
+}
+
+// A fault the controller asked for.
+void obey(uint32_t command) {
+    if (command == commandCrashLinger) {
+        InterlockedExchange(&lingerAfterCrash, 1);
+        command = rng() % 2 ? commandCrashInCopy : commandCrashTable + rng() % 2;
+    }
+    if (command == commandCrashInCopy) crashInCopy();
+    else lockFault(command);
+}
+
+// One random step on one of the worker's contexts.
+void stepOn(OwnContext& own) {
+    const unsigned roll = rng() % 100;
+    // A context the hostile process has destroyed is opened again.
+    if (hostileRun() && own.handle && roll == 99 && !knownToTable(own)) {
+        api.close(own.handle);
+        own.handle = nullptr;
+    }
+    if (!own.handle) {
+        me->operation = 10;
+        openContext(own);
+    } else if (roll < 3) {
+        me->operation = 11;
+        BOOL closed = api.close(own.handle);
+        if (!closed && stillOpen(own)) VIOLATION("WTClose failed on an open context");
+        own.handle = nullptr;
+    } else if (roll < 6) {
+        me->operation = 12;
+        if (!api.enable(own.handle, rng() % 3 != 0) && stillOpen(own)) VIOLATION("WTEnable failed on an open context");
+    } else if (roll < 12) {
+        me->operation = 13;
+        if (!api.overlap(own.handle, rng() % 4 != 0) && stillOpen(own))
+            VIOLATION("WTOverlap failed on an open context");
+    } else if (roll < 18) {
+        me->operation = 14;
+        SetForegroundWindow(own.window);
+    } else if (roll < 20) {
+        me->operation = 15;
+        LOGCONTEXTW lc;
+        if (api.getW(own.handle, &lc)) {
+            uint32_t pktData = randomPktData();
+            lc.lcPktData = pktData;
+            if (api.setW(own.handle, &lc)) own.pktData = pktData;
+        }
+    } else if (roll < 21) {
+        me->operation = 16;
+        // Empties the ring for everybody.
+        if (api.packetsGet) api.packetsGet(own.handle, 0, nullptr);
+    } else if (roll < 24) {
+        callEveryExport(own);
+    } else {
+        readSome(own);
+    }
+}
+
+int runApp() {
+    if (!api.openW) return 3;
+    noAccessPage = static_cast<unsigned char*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
+    makeWindows();
     me->ready = 1;
     while (!control->stop) {
-        if (uint32_t command = me->command) {
-            if (command == commandCrashLinger) {
-                InterlockedExchange(&lingerAfterCrash, 1);
-                command = rng() % 2 ? commandCrashInCopy : commandCrashTable + rng() % 2;
-            }
-            if (command == commandCrashInCopy) crashInCopy();
-            else lockFault(command);
-        }
+        if (uint32_t command = me->command) obey(command);
         pumpMessages();
         if (control->appsStop) {
             closeContexts();
             continue;
         }
-        OwnContext& own = contexts[rng() % contexts.size()];
-        const unsigned roll = rng() % 100;
-        // A context the hostile process has destroyed is opened again.
-        if (hostileRun() && own.handle && roll == 99 && !knownToTable(own)) {
-            api.close(own.handle);
-            own.handle = nullptr;
-        }
-        if (!own.handle) {
-            me->operation = 10;
-            openContext(own);
-        } else if (roll < 3) {
-            me->operation = 11;
-            BOOL closed = api.close(own.handle);
-            if (!closed && stillOpen(own)) VIOLATION("WTClose failed on an open context");
-            own.handle = nullptr;
-        } else if (roll < 6) {
-            me->operation = 12;
-            if (!api.enable(own.handle, rng() % 3 != 0) && stillOpen(own)) VIOLATION("WTEnable failed on an open context");
-        } else if (roll < 12) {
-            me->operation = 13;
-            if (!api.overlap(own.handle, rng() % 4 != 0) && stillOpen(own))
-                VIOLATION("WTOverlap failed on an open context");
-        } else if (roll < 18) {
-            me->operation = 14;
-            SetForegroundWindow(own.window);
-        } else if (roll < 20) {
-            me->operation = 15;
-            LOGCONTEXTW lc;
-            if (api.getW(own.handle, &lc)) {
-                uint32_t pktData = randomPktData();
-                lc.lcPktData = pktData;
-                if (api.setW(own.handle, &lc)) own.pktData = pktData;
-            }
-        } else if (roll < 21) {
-            me->operation = 16;
-            // Empties the ring for everybody.
-            if (api.packetsGet) api.packetsGet(own.handle, 0, nullptr);
-        } else if (roll < 24) {
-            callEveryExport(own);
-        } else {
-            readSome(own);
-        }
+        stepOn(contexts[rng() % contexts.size()]);
         stepDone();
     }
     closeContexts();
@@ -708,10 +721,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring role = argv[1];
     slotIndex = static_cast<int>(std::wcstoul(argv[2], nullptr, 10));
     rng.seed(static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 0)));
-    control = [] {
-        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, controlRegionName);
-        return mapping ? static_cast<Control*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
-    }();
+    control = mapForLife<Control>(controlRegionName);
     if (!control || slotIndex < 0 || slotIndex >= slotCount) return 2;
     me = &control->slots[slotIndex];
     // The hostile process is any process of the user: it never loads the library.
@@ -721,8 +731,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "worker %d: wintab32.dll does not load\n", slotIndex);
         return 5;
     }
-    table = mapExisting<ContextRegion>(contextRegionName);
-    ring = mapExisting<RingRegion>(ringRegionName);
+    table = mapForLife<ContextRegion>(contextRegionName);
+    ring = mapForLife<RingRegion>(ringRegionName);
     if (!table || !ring) return 6;
     return role == L"driver" ? runDriver() : runApp();
 }

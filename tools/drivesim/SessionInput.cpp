@@ -123,6 +123,40 @@ bool nextCleanLine(LineReader& reader, Problems& problems, std::string& text, si
     return false;
 }
 
+// One data line of a CSV session: time,x,y,pressure[,tilt_x,tilt_y[,buttons[,cursor]]].
+struct CsvReport {
+    int64_t time = 0;
+    PenReport report{};
+    uint32_t cursor = 0;
+};
+
+bool readCsvReport(const std::vector<std::string>& fields, const TabletLimits& limits, uint32_t cursor,
+                   CsvReport& line, std::string& why) {
+    if (fields.size() < 4 || fields.size() > 8) {
+        why = "expected 4 to 8 fields (time,x,y,pressure[,tilt_x,tilt_y[,buttons[,cursor]]]), found " +
+              std::to_string(fields.size());
+        return false;
+    }
+    int64_t time = 0, x = 0, y = 0, pressure = 0, tiltX = 0, tiltY = 0, buttons = 0, csr = cursor;
+    bool good = readInteger(fields[0], "time", 0, INT64_C(1) << 50, time, why) &&
+                readInteger(fields[1], "x", 0, limits.maxX, x, why) &&
+                readInteger(fields[2], "y", 0, limits.maxY, y, why) &&
+                readInteger(fields[3], "pressure", 0, limits.maxPressure, pressure, why) &&
+                (fields.size() < 5 || readInteger(fields[4], "tilt_x", -128, 127, tiltX, why)) &&
+                (fields.size() < 6 || readInteger(fields[5], "tilt_y", -128, 127, tiltY, why)) &&
+                (fields.size() < 7 || readInteger(fields[6], "buttons", 0, 255, buttons, why)) &&
+                (fields.size() < 8 || readInteger(fields[7], "cursor", 0, cursorCount - 1, csr, why));
+    if (good && fields.size() == 5) {
+        good = false;
+        why = "tilt_x without tilt_y";
+    }
+    if (!good) return false;
+    line.time = time;
+    line.report = makeReport(x, y, pressure, tiltX, tiltY, buttons);
+    line.cursor = static_cast<uint32_t>(csr);
+    return true;
+}
+
 } // namespace
 
 void Problems::at(size_t line, const std::string& what) {
@@ -158,26 +192,9 @@ bool readCsvSession(const std::wstring& path, const TabletLimits& limits, uint32
             std::transform(first.begin(), first.end(), first.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
             if (first.rfind("time", 0) == 0) continue;  // the header line
         }
-        if (fields.size() < 4 || fields.size() > 8) {
-            problems.at(n, "expected 4 to 8 fields (time,x,y,pressure[,tilt_x,tilt_y[,buttons[,cursor]]]), found " +
-                               std::to_string(fields.size()));
-            continue;
-        }
-        int64_t time = 0, x = 0, y = 0, pressure = 0, tiltX = 0, tiltY = 0, buttons = 0, csr = cursor;
+        CsvReport line;
         std::string why;
-        bool good = readInteger(fields[0], "time", 0, INT64_C(1) << 50, time, why) &&
-                    readInteger(fields[1], "x", 0, limits.maxX, x, why) &&
-                    readInteger(fields[2], "y", 0, limits.maxY, y, why) &&
-                    readInteger(fields[3], "pressure", 0, limits.maxPressure, pressure, why) &&
-                    (fields.size() < 5 || readInteger(fields[4], "tilt_x", -128, 127, tiltX, why)) &&
-                    (fields.size() < 6 || readInteger(fields[5], "tilt_y", -128, 127, tiltY, why)) &&
-                    (fields.size() < 7 || readInteger(fields[6], "buttons", 0, 255, buttons, why)) &&
-                    (fields.size() < 8 || readInteger(fields[7], "cursor", 0, cursorCount - 1, csr, why));
-        if (good && fields.size() == 5) {
-            good = false;
-            why = "tilt_x without tilt_y";
-        }
-        if (!good) {
+        if (!readCsvReport(fields, limits, cursor, line, why)) {
             problems.at(n, why);
             continue;
         }
@@ -186,16 +203,16 @@ bool readCsvSession(const std::wstring& path, const TabletLimits& limits, uint32
             break;
         }
         if (havePrevious) {
-            if (time < previousTime || static_cast<double>(time - previousTime) > gapMs) {
+            if (line.time < previousTime || static_cast<double>(line.time - previousTime) > gapMs) {
                 builder.endStroke();
                 playTime += strokePauseMs;
             } else {
-                playTime += std::min(static_cast<double>(time - previousTime), maxPauseMs);
+                playTime += std::min(static_cast<double>(line.time - previousTime), maxPauseMs);
             }
         }
         havePrevious = true;
-        previousTime = time;
-        builder.add(playTime, makeReport(x, y, pressure, tiltX, tiltY, buttons), static_cast<uint32_t>(csr));
+        previousTime = line.time;
+        builder.add(playTime, line.report, line.cursor);
     }
     builder.finish();
     session.badLines = problems.count();

@@ -86,8 +86,10 @@ std::string infoText(const WintabClient& client, UINT category, UINT index) {
     return utf8(wide.data(), wide.size());
 }
 
-void printInfoTable(const WintabClient& client) {
-    std::printf("WTInfo%c\n", client.ansi ? 'A' : 'W');
+namespace {
+
+// The interface rows; the number of cursors.
+uint32_t printInterface(const WintabClient& client) {
     std::printf("Interface\n");
     row("IFC_WINTABID", infoText(client, WTI_INTERFACE, IFC_WINTABID));
     row("IFC_SPECVERSION", hex(number(client, WTI_INTERFACE, IFC_SPECVERSION)));
@@ -95,7 +97,10 @@ void printInfoTable(const WintabClient& client) {
     row("IFC_NDEVICES", number(client, WTI_INTERFACE, IFC_NDEVICES));
     uint32_t cursors = number(client, WTI_INTERFACE, IFC_NCURSORS);
     row("IFC_NCURSORS", cursors);
+    return cursors;
+}
 
+void printDefaultContext(const WintabClient& client) {
     std::printf("Default context\n");
     LOGCONTEXTW lc{};
     if (client.ansi) {
@@ -129,7 +134,9 @@ void printInfoTable(const WintabClient& client) {
     row("lcSysOrg", std::to_string(lc.lcSysOrgX) + ", " + std::to_string(lc.lcSysOrgY));
     row("lcSysExt", std::to_string(lc.lcSysExtX) + ", " + std::to_string(lc.lcSysExtY));
     row("lcSysSens", fix32(lc.lcSysSensX) + ", " + fix32(lc.lcSysSensY));
+}
 
+void printDevice(const WintabClient& client) {
     std::printf("Device\n");
     row("DVC_NAME", infoText(client, WTI_DEVICES, DVC_NAME));
     row("DVC_HARDWARE", hex(number(client, WTI_DEVICES, DVC_HARDWARE)));
@@ -150,7 +157,9 @@ void printInfoTable(const WintabClient& client) {
     row("DVC_ORIENTATION alt.", axisText(axis(client, DVC_ORIENTATION, 1)));
     row("DVC_ORIENTATION twist", axisText(axis(client, DVC_ORIENTATION, 2)));
     row("DVC_PNPID", infoText(client, WTI_DEVICES, DVC_PNPID));
+}
 
+void printCursors(const WintabClient& client, uint32_t cursors) {
     std::printf("Cursors\n");
     std::printf("  %-4s %-16s %-6s %-7s %-4s %-8s %-10s %-4s %-4s %s\n", "#", "CSR_NAME", "ACTIVE", "BUTTONS", "BITS",
                 "BTNNAMES", "PHYSID", "MODE", "CAPS", "TYPE");
@@ -162,6 +171,16 @@ void printInfoTable(const WintabClient& client) {
                     number(client, category, CSR_PHYSID), number(client, category, CSR_MODE),
                     number(client, category, CSR_CAPABILITIES), hex(number(client, category, CSR_TYPE)).c_str());
     }
+}
+
+} // namespace
+
+void printInfoTable(const WintabClient& client) {
+    std::printf("WTInfo%c\n", client.ansi ? 'A' : 'W');
+    const uint32_t cursors = printInterface(client);
+    printDefaultContext(client);
+    printDevice(client);
+    printCursors(client, cursors);
 }
 
 } // namespace WT
