@@ -10,12 +10,7 @@
 #include <cstring>
 #include <utility>
 
-uint32_t nativePacketSizeOf(uint32_t pktData) {
-    constexpr uint32_t handleSize = sizeof(HCTX);
-    if (!(pktData & PK_CONTEXT)) return packetSizeOf(pktData);
-    const uint32_t fields = packetSizeOf(pktData) - 4 + handleSize;
-    return (fields + handleSize - 1) / handleSize * handleSize;
-}
+static_assert(sizeof(HCTX) == sizeof(void*) && PK_CONTEXT == 1, "the record size the reads use");
 
 namespace {
 

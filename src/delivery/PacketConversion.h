@@ -9,11 +9,6 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-// Bytes of one packet in this process's own PACKET record: the stride in the
-// reader's buffer. A 64-bit process gets an 8-byte handle first, and the
-// record is then padded to a multiple of 8, as its compiler lays it out.
-uint32_t nativePacketSizeOf(uint32_t pktData);
-
 // Maps one axis from the input area into the output extents, linearly also
 // outside the input area, saturated to 32 bits.
 int32_t mapAxis(int32_t value, int32_t inOrg, int32_t inExt, int32_t outOrg, int32_t outExt);

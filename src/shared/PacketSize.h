@@ -18,4 +18,16 @@ constexpr uint32_t packetSizeOf(uint32_t pktData) {
     return 4 * words + 12 * ((pktData >> 12) & 1u) + 12 * ((pktData >> 13) & 1u);
 }
 
+// Bytes of one packet in this process's own PACKET record: the stride in the
+// reader's buffer. A 64-bit process gets an 8-byte handle (HCTX, a pointer)
+// first, and the record is then padded to a multiple of 8, as its compiler
+// lays it out.
+constexpr uint32_t nativePacketSizeOf(uint32_t pktData) {
+    constexpr uint32_t handleSize = sizeof(void*);
+    if (!(pktData & 1u)) return packetSizeOf(pktData);  // no PK_CONTEXT
+    const uint32_t fields = packetSizeOf(pktData) - 4 + handleSize;
+    return (fields + handleSize - 1) / handleSize * handleSize;
+}
+
 static_assert(packetSizeOf(0x3FFF) == 72 && packetSizeOf(0x15FF) == 52 && packetSizeOf(0x1000) == 12, "");
+static_assert(nativePacketSizeOf(0x3FFF) == (sizeof(void*) == 8 ? 80 : 72), "");
