@@ -265,6 +265,29 @@ void copyOneByPieces(const PacketLayout& layout, uint32_t pktData, unsigned char
     }
 }
 
+// A contained layout's packet: its pieces as they are, none reaching past it.
+template <uint32_t K>
+void copyOneContained(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
+    if (layout.wideHandle())
+        PacketLayout::copyPieces<K, true>(layout, destination, &slot, 1, 0);
+    else
+        PacketLayout::copyPieces<K, false>(layout, destination, &slot, 1, 0);
+}
+
+void copyOneContained(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
+    switch (layout.pieceCount()) {
+    case 1: copyOneContained<1>(layout, destination, slot); break;
+    case 2: copyOneContained<2>(layout, destination, slot); break;
+    case 3: copyOneContained<3>(layout, destination, slot); break;
+    case 4: copyOneContained<4>(layout, destination, slot); break;
+    case 5: copyOneContained<5>(layout, destination, slot); break;
+    case 6: copyOneContained<6>(layout, destination, slot); break;
+    case 7: copyOneContained<7>(layout, destination, slot); break;
+    case 8: copyOneContained<8>(layout, destination, slot); break;
+    default: copyOneContained<0>(layout, destination, slot); break;
+    }
+}
+
 // One packet, under the ring lock, following the cursor. The pieces of the
 // ring's last slot could read past the ring: it goes run by run.
 void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial) {
@@ -284,7 +307,14 @@ void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot*
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
     case 0x3FFF: copyOneFixed<0x3FFF>(out, slot); break;
-    default: copyOneByPieces(layout, context.pktData, out, slot); break;
+    default:
+        // No piece of a contained layout writes past the packet: its pieces
+        // go as they are, with no cut.
+        if (layout.contained())
+            copyOneContained(layout, out, slot);
+        else
+            copyOneByPieces(layout, context.pktData, out, slot);
+        break;
     }
     followCursor(context, slot);
 }
@@ -333,8 +363,30 @@ int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* d
     return got;
 }
 
+namespace {
+
+// The oldest packet alone, the way getPacket copies one serial's. An empty
+// queue at a glance copies nothing, as the general path would, without the lock.
+uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destination, ReadMode mode) {
+    if (ring.queuedAtAGlance() == 0) return 0;
+    const int32_t before = reader.lastCursor;
+    touchForWriting(destination, reader.packetSize);
+    const uint32_t n = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
+        if (ringSlots.queued() == 0) return 0;
+        const uint32_t serial = ringSlots.readCounter() + 1;
+        copyOnePacket(reader, destination, ringSlots.slots(), serial);
+        if (mode == ReadMode::get) ringSlots.removeThrough(serial);
+        return 1;
+    });
+    storeLastCursor(reader, before);
+    return n;
+}
+
+} // namespace
+
 uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode) {
     if (!ring.mapped()) return 0;
+    if (maximum == 1 && context && destination) return getOldestPacket(ring, *context, destination, mode);
     ReadingContext none{};
     ReadingContext& reader = context ? *context : none;
     const int32_t before = reader.lastCursor;
