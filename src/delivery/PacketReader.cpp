@@ -196,6 +196,17 @@ uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlo
 // buffer with moves of constant sizes: the pieces, those that would reach
 // past the packet cut to its end, then a wide handle and the padding. (Going
 // through a scratch record instead stalls every load of it on the stores.)
+// After the pieces of a 64-bit record with the handle: the handle 8 bytes
+// wide, its upper half zero, and the padding zero (the pieces may have run
+// into it).
+inline void writeWideHandle(unsigned char* destination, const unsigned char* source, uint32_t size, uint32_t pktData) {
+    const uint32_t zero = 0;
+    if (size != packetSizeOf(pktData) + 4) std::memcpy(destination + size - 4, &zero, 4);
+    uint64_t handle = 0;
+    std::memcpy(&handle, source, 4);
+    std::memcpy(destination, &handle, sizeof handle);
+}
+
 template <uint32_t PktData, uint32_t K>
 inline void copyOnePiece(unsigned char* destination, const unsigned char* source) {
     constexpr const PacketLayout& layout = PacketLayout::fixed<PktData>;
@@ -222,16 +233,7 @@ void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
         std::memcpy(destination, source, sizeof(PacketSlot));
     } else {
         copyOnePieces<PktData>(destination, source, std::make_integer_sequence<uint32_t, layout.pieceCount()>{});
-        if constexpr (layout.wideHandle()) {
-            // The pieces may have run into the padding; the handle's upper
-            // half is zero.
-            constexpr uint32_t padding = layout.size() - packetSizeOf(PktData) - 4;
-            const uint32_t zero = 0;
-            if constexpr (padding != 0) std::memcpy(destination + layout.size() - 4, &zero, 4);
-            uint64_t handle = 0;
-            std::memcpy(&handle, source, 4);
-            std::memcpy(destination, &handle, sizeof handle);
-        }
+        if constexpr (layout.wideHandle()) writeWideHandle(destination, source, layout.size(), PktData);
     }
 }
 
@@ -256,13 +258,7 @@ void copyOneByPieces(const PacketLayout& layout, uint32_t pktData, unsigned char
         }
         if (left & 4) std::memcpy(to, from, 4);
     }
-    if (layout.wideHandle()) {
-        const uint32_t zero = 0;
-        if (size != packetSizeOf(pktData) + 4) std::memcpy(destination + size - 4, &zero, 4);
-        uint64_t handle = 0;
-        std::memcpy(&handle, source, 4);
-        std::memcpy(destination, &handle, sizeof handle);
-    }
+    if (layout.wideHandle()) writeWideHandle(destination, source, size, pktData);
 }
 
 // A contained layout's packet: its pieces as they are, none reaching past it.
