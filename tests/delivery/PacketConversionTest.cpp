@@ -1,4 +1,5 @@
 #include "delivery/PacketConversion.h"
+#include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +7,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The eighteen words of a stored packet and the PK_ bit that carries each.
-constexpr uint32_t bitOfWord[18] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100,
-                                    0x0200, 0x0400, 0x0800, 0x1000, 0x1000, 0x1000, 0x2000, 0x2000, 0x2000};
-
-PacketSlot numberedSlot() {
-    PacketSlot slot;
-    uint32_t words[18];
-    for (uint32_t i = 0; i < 18; ++i) words[i] = 0xA0000000u + i;
-    std::memcpy(&slot, words, sizeof slot);
-    return slot;
-}
-
-} // namespace
+using WT::numberedSlot;
+using WT::pkBitOfWord;
 
 TEST(PacketConversion, PacketSizeCountsTheFieldsAskedFor) {
     struct Case {
@@ -39,7 +27,7 @@ TEST(PacketConversion, CopyWritesTheAskedFieldsInBitOrderAndNothingMore) {
         std::vector<uint32_t> expected;
         size_t storedWords = 0;
         for (uint32_t i = 0; i < 18; ++i) {
-            if (!(mask & bitOfWord[i])) continue;
+            if (!(mask & pkBitOfWord[i])) continue;
             expected.push_back(0xA0000000u + i);
             ++storedWords;
             // A 64-bit process's handle is 8 bytes: the stored one, zero-extended.

@@ -5,6 +5,7 @@
 #include "delivery/PacketConversion.h"
 #include "support/CrossWidthApp.h"
 #include "support/EnvironmentNotReady.h"
+#include "support/PacketRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,6 @@ struct NoContext {  // PK_X | PK_Y | PK_NORMAL_PRESSURE
     LONG pkY;
     UINT pkNormalPressure;
 };
-
-PacketSlot numberedSlot() {
-    PacketSlot slot;
-    uint32_t words[18];
-    for (uint32_t i = 0; i < 18; ++i) words[i] = 0xA0000000u + i;
-    std::memcpy(&slot, words, sizeof slot);
-    return slot;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame/Wintab.h"
+#include "shared/PacketSlot.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,16 @@ namespace WT {
 // The PK_ bit that carries each of the eighteen words of a stored packet.
 constexpr uint32_t pkBitOfWord[18] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100,
                                       0x0200, 0x0400, 0x0800, 0x1000, 0x1000, 0x1000, 0x2000, 0x2000, 0x2000};
+
+// A stored packet whose eighteen words are 0xA0000000 + their index: every
+// byte of a copy tells which word it came from.
+inline PacketSlot numberedSlot() {
+    PacketSlot slot;
+    uint32_t words[18];
+    for (uint32_t i = 0; i < 18; ++i) words[i] = 0xA0000000u + i;
+    std::memcpy(&slot, words, sizeof slot);
+    return slot;
+}
 
 // Appends the record made of the slot's eighteen words.
 inline void appendPacketRecord(std::vector<unsigned char>& out, uint32_t pktData, const uint32_t (&words)[18]) {
