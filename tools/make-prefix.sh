@@ -15,27 +15,32 @@ views=(/reg:32)
 [ "$WINEARCH" = win64 ] && views=(/reg:64 /reg:32)
 
 mkdir -p "$WINEPREFIX"
+# Wine says why a boot failed only in its own output, so it is kept.
+log="$WINEPREFIX/make-prefix.log"
+: > "$log" 2>/dev/null || log=/dev/null
+free_space() { df -Ph "$WINEPREFIX" 2>/dev/null | awk 'NR == 2 { print $4 " free on " $6 }'; }
 # A first boot can race its own start-up; try again rather than fail.
-for attempt in 1 2 3; do
-    wineboot -i >/dev/null 2>&1 || true
+for attempt in 1 2 3 4; do
+    wineboot -i >>"$log" 2>&1 || true
     # The null display driver gives windows, a foreground window and message
     # queues without an X server; a crashing test process ends instead of
     # waiting in a debugger.
     ready=yes
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || ready=no
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$log" 2>&1 || ready=no
     for view in "${views[@]}"; do
         wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f "$view" \
-            >/dev/null 2>&1 || ready=no
+            >>"$log" 2>&1 || ready=no
     done
-    if [ "$ready" = yes ]; then
-        # The server and desktop that booted the prefix keep the display
-        # driver they started with, and make no window until they end.
-        wineserver -k >/dev/null 2>&1 || true
-        timeout 60 wineserver -w >/dev/null 2>&1 || true
-        exit 0
-    fi
-    echo "make-prefix: Wine prefix not ready (attempt $attempt), retrying"
-    sleep 3
+    # The server and desktop that booted the prefix keep the display driver
+    # they started with, and make no window until they end; a server left by
+    # a failed boot must not serve the next attempt either.
+    wineserver -k >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
+    [ "$ready" = yes ] && exit 0
+    echo "make-prefix: Wine prefix not ready (attempt $attempt, $(free_space)), retrying"
+    sleep $((3 * attempt))
 done
-echo "make-prefix: could not create the Wine prefix $WINEPREFIX" >&2
+echo "make-prefix: environment not ready: could not create the Wine prefix $WINEPREFIX ($(free_space));" \
+     "Wine said:" >&2
+tail -n 15 "$log" >&2 2>/dev/null || true
 exit 1

@@ -40,6 +40,13 @@ wine_server_ended() {
     timeout 60 wineserver -w >/dev/null 2>&1 || true
 }
 
+# The prefix and both builds take about 6 GiB; on a fuller disk Wine fails
+# to boot with no word of why.
+free_kib="$(df -Pk "$repo" | awk 'NR == 2 { print $4 }')"
+if [ "${free_kib:-0}" -lt $((6 * 1024 * 1024)) ]; then
+    echo "setup: only $((free_kib / 1024)) MiB free on the disk of $repo; the prefix and both builds need about 6 GiB" >&2
+fi
+
 # Bump when the prefix needs other settings; an older prefix is set up again.
 prefix_version=4
 if [ "$(cat "$WINEPREFIX/.wintab-ready" 2>/dev/null)" != "$prefix_version" ]; then
