@@ -284,9 +284,10 @@ void copyOneContained(const PacketLayout& layout, unsigned char* destination, co
     }
 }
 
-// One packet, under the ring lock, following the cursor. The pieces of the
-// ring's last slot could read past the ring: it goes run by run.
-void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial) {
+// One packet of any layout, under the ring lock, following the cursor. The
+// pieces of the ring's last slot could read past the ring: it goes run by run.
+__attribute__((noinline)) void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots,
+                                            uint32_t serial) {
     const uint32_t s = serial % ringSlotCount;
     const PacketSlot& slot = slots[s];
     auto* out = static_cast<unsigned char*>(destination);
@@ -297,22 +298,45 @@ void copyOnePacket(ReadingContext& context, void* destination, const PacketSlot*
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
-    switch (fixed ? context.pktData & 0x3FFFu : 0u) {
-#define WT_CASE(bits) \
-    case bits: copyOneFixed<bits>(out, slot); break;
-        WT_FIXED_LAYOUTS(WT_CASE)
-#undef WT_CASE
-    case 0x3FFF: copyOneFixed<0x3FFF>(out, slot); break;
-    default:
-        // No piece of a contained layout writes past the packet: its pieces
-        // go as they are, with no cut.
-        if (layout.contained())
-            copyOneContained(layout, out, slot);
-        else
-            copyOneByPieces(layout, context.pktData, out, slot);
-        break;
-    }
+    // No piece of a contained layout writes past the packet: its pieces go
+    // as they are, with no cut.
+    if (layout.contained())
+        copyOneContained(layout, out, slot);
+    else
+        copyOneByPieces(layout, context.pktData, out, slot);
     followCursor(context, slot);
+}
+
+// A fixed layout's packet in the slot `s`; false when it needs the general path.
+template <uint32_t PktData>
+inline bool copyOneOfFixed(const ReadingContext& context, unsigned char* out, const PacketSlot* slots, uint32_t s) {
+    constexpr const PacketLayout& layout = PacketLayout::fixed<PktData>;
+    if (layout.size() != context.packetSize || (layout.overread() && s + 1 == ringSlotCount)) return false;
+    copyOneFixed<PktData>(out, slots[s]);
+    return true;
+}
+
+// One packet, under the ring lock, following the cursor. Inline for the
+// fixed layouts: a call with its frame costs more than their copy.
+__attribute__((always_inline)) inline void copyOnePacket(ReadingContext& context, void* destination,
+                                                         const PacketSlot* slots, uint32_t serial) {
+    const uint32_t s = serial % ringSlotCount;
+    auto* out = static_cast<unsigned char*>(destination);
+    bool copied = false;
+    if (!logOn && out) {
+        switch (context.pktData & 0x3FFFu) {
+#define WT_CASE(bits) \
+    case bits: copied = copyOneOfFixed<bits>(context, out, slots, s); break;
+            WT_FIXED_LAYOUTS(WT_CASE)
+            WT_CASE(0x3FFF)
+#undef WT_CASE
+        default: break;
+        }
+    }
+    if (copied)
+        followCursor(context, slots[s]);
+    else
+        copyOneOther(context, destination, slots, serial);
 }
 
 // Writes a byte of each page of the caller's buffer that packets will go to,
@@ -359,12 +383,10 @@ int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* d
     return got;
 }
 
-namespace {
-
-// The oldest packet alone, the way getPacket copies one serial's. An empty
-// queue at a glance copies nothing, as the general path would, without the lock.
+// The way getPacket copies one serial's. An empty queue at a glance copies
+// nothing, as the general path would, without the lock.
 uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destination, ReadMode mode) {
-    if (ring.queuedAtAGlance() == 0) return 0;
+    if (!ring.mapped() || ring.queuedAtAGlance() == 0) return 0;
     const int32_t before = reader.lastCursor;
     touchForWriting(destination, reader.packetSize);
     const uint32_t n = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
@@ -378,11 +400,8 @@ uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destinat
     return n;
 }
 
-} // namespace
-
-uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode) {
+uint32_t getAnyPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode) {
     if (!ring.mapped()) return 0;
-    if (maximum == 1 && context && destination) return getOldestPacket(ring, *context, destination, mode);
     ReadingContext none{};
     ReadingContext& reader = context ? *context : none;
     const int32_t before = reader.lastCursor;

@@ -34,8 +34,15 @@ enum class ReadMode { peek, get };
 // The packet of one serial; it leaves the queue with every older one. 1 when copied.
 int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination);
 // Up to `maximum` of the oldest packets; the number copied, or with a null
-// destination the number queued.
-uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode);
+// destination the number queued. Inline: a single packet, the commonest read,
+// goes straight to its own path.
+uint32_t getOldestPacket(LoopArray& ring, ReadingContext& context, void* destination, ReadMode mode);
+uint32_t getAnyPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode);
+inline uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination,
+                           ReadMode mode) {
+    if (maximum == 1 && context && destination) return getOldestPacket(ring, *context, destination, mode);
+    return getAnyPackets(ring, context, maximum, destination, mode);
+}
 // Up to `maximum` packets of the serials first..last that are queued; see the
 // definition for what it returns.
 uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first, uint32_t last, void* destination,

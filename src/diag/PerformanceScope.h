@@ -10,29 +10,34 @@
 class PerformanceScope {
 public:
     explicit PerformanceScope(const char* name) : name_(name) {
-        if (performanceCounter.on) {
-            LARGE_INTEGER now;
-            QueryPerformanceCounter(&now);
-            start_ = now.QuadPart;
-        }
+        if (performanceCounter.on) start_ = now();
     }
     ~PerformanceScope() {
-        if (!performanceCounter.on) return;
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        PerformanceSample sample;
-        sample.processId = GetCurrentProcessId();
-        size_t len = strnlen(name_, sizeof sample.name - 1);
-        std::memcpy(sample.name, name_, len);
-        sample.name[len] = '\0';
-        sample.start = start_;
-        sample.end = now.QuadPart;
-        performanceCounter.add(sample);
+        if (performanceCounter.on) record(name_, start_);
     }
     PerformanceScope(const PerformanceScope&) = delete;
     PerformanceScope& operator=(const PerformanceScope&) = delete;
 
 private:
+    static int64_t now() {
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        return counter.QuadPart;
+    }
+    // Out of line: an export that inlined the sample would set up its frame
+    // on every call, counters on or off.
+    __attribute__((noinline)) static void record(const char* name, int64_t start) {
+        const int64_t end = now();
+        PerformanceSample sample;
+        sample.processId = GetCurrentProcessId();
+        size_t len = strnlen(name, sizeof sample.name - 1);
+        std::memcpy(sample.name, name, len);
+        sample.name[len] = '\0';
+        sample.start = start;
+        sample.end = end;
+        performanceCounter.add(sample);
+    }
+
     const char* name_;
     int64_t start_ = 0;
 };
