@@ -1,7 +1,5 @@
 #include "common/StartProgram.h"
 
-#include "common/NotReady.h"
-
 #include <cstdio>
 
 namespace WT {
@@ -35,7 +33,9 @@ bool startProgram(const std::wstring& path, std::wstring commandLine, STARTUPINF
             SetLastError(error);
             return false;
         }
-        std::fprintf(stderr, "%sWine could not start %ls (error %lu, attempt %d of %d)\n", notReadyPrefix,
+        // Not the not-ready line: a reader of this output would end there,
+        // and the next attempt may well start it.
+        std::fprintf(stderr, "note: Wine could not start %ls (error %lu, attempt %d of %d); starting it again\n",
                      path.c_str(), error, attempt, attempts);
         std::fflush(stderr);
         Sleep(250 * attempt);
