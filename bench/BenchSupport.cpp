@@ -3,6 +3,7 @@
 #include "common/NotReady.h"
 #include "common/OurLibrary.h"
 #include "common/PlainWindow.h"
+#include "common/StartProgram.h"
 #include "frame/UniqueStdioFile.h"
 
 #include <algorithm>
@@ -170,12 +171,10 @@ Worker::Worker(const std::wstring& arguments) {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(exe) + L"\" " + arguments;
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     WT::UniqueProcessInformation pi;
-    if (!CreateProcessW(exe, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, pi.put())) {
+    if (!WT::startProgram(exe, line, si, pi)) {
         std::fprintf(stderr, "wtbench: cannot start a worker (error %lu)\n", GetLastError());
         std::exit(6);
     }

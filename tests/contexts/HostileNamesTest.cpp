@@ -5,6 +5,7 @@
 #include "contexts/ApplicationRules.h"
 #include "contexts/CtxManager.h"
 #include "common/DriverFolder.h"
+#include "common/StartProgram.h"
 #include "support/Helper.h"
 #include "support/TestWindow.h"
 
@@ -95,9 +96,7 @@ std::string runAt(const std::wstring& path, const std::wstring& arguments) {
     startup.hStdOutput = startup.hStdError = childOutput.get();
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     UniqueProcessInformation child;
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        child.put()))
-        return {};
+    if (!startProgram(path, commandLine, startup, child)) return {};
     childOutput.reset();
     std::string text;
     char buffer[512];

@@ -24,6 +24,7 @@
 #include "common/NotReady.h"
 #include "common/PlainWindow.h"
 #include "common/Program.h"
+#include "common/StartProgram.h"
 #include "contexts/ContextApi.h"
 #include "contexts/CtxManager.h"
 #include "delivery/PacketFunctions.h"
@@ -113,7 +114,7 @@ void start(int slot) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     WT::UniqueProcessInformation info;
-    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, info.put())) {
+    if (!WT::startProgram(path, line, startup, info)) {
         WT::say("cannot start %ls", path.c_str());
         w.restartAt = GetTickCount64() + 500;
         return;

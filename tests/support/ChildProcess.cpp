@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "common/StartProgram.h"
+#include "frame/TextUtil.h"
 #include "support/EnvironmentNotReady.h"
 
 namespace WT {
@@ -33,9 +35,13 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     startup.hStdError = childOut.get();
     startup.hStdInput = childIn.get();
     UniqueProcessInformation info;
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        info.put()))
+    if (!startProgram(path, commandLine, startup, info)) {
+        // A program that never starts, for no fault of its file, is the machine's.
+        const DWORD error = GetLastError();
+        if (!faultOfTheFile(path, error))
+            throwNotReady("Wine could not start " + toNarrow(path) + " (error " + std::to_string(error) + ")");
         return;
+    }
     process_ = info.takeProcess();
     processId_ = info.processId();
 }
