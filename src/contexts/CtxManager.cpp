@@ -189,6 +189,22 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
     return record->overlapOrder == 0;
 }
 
+// Every poller that found the table busy and took the lock at once would
+// queue behind the driver, which takes it on every put, and then hold it
+// before the driver's next put: the driver would wait on the pollers. A
+// holder leaves within a few hundred nanoseconds, so a reader first gives it
+// a few microseconds; one that never leaves (it died holding the lock) is
+// then put right by the locked look.
+bool CtxManager::glanceBusy(uint32_t handle, ContextGlance& out, bool own) {
+    constexpr int spins = 256;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < spins && WT::readOnce(region_->tableLock) != 0; ++i) YieldProcessor();
+        const Glance seen = glanceFree(handle, out, own);
+        if (seen != Glance::busy) return seen == Glance::found;
+    }
+    return glanceLocked(handle, out, own);
+}
+
 bool CtxManager::glanceLocked(uint32_t handle, ContextGlance& out, bool own) {
     TableLock lock(*this);
     ContextRecord* record = findLocked(handle, own);

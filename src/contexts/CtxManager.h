@@ -127,6 +127,12 @@ private:
     bool plausibleLocked(const ContextRecord& record, uint32_t index, bool fresh = false, bool own = false) const;
     ContextRecord* findLocked(uint32_t handle, bool own = false);
     bool glanceLocked(uint32_t handle, ContextGlance& out, bool own);
+    // The look without the lock; busy when a holder was inside the table.
+    enum class Glance { found, absent, busy };
+    Glance glanceFree(uint32_t handle, ContextGlance& out, bool own) const;
+    // The table was busy: the holder is given a moment to leave before the
+    // look is taken under the lock.
+    bool glanceBusy(uint32_t handle, ContextGlance& out, bool own);
     // The message base lies on a cache line of its own: read only for the
     // trust of another process's record.
     static void glanceAt(const ContextRecord& record, ContextGlance& out, bool own) {
@@ -149,24 +155,30 @@ private:
     ContextRegion* region_ = nullptr;
 };
 
-inline bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
-    if (handle == 0 || !region_) return false;
+inline CtxManager::Glance CtxManager::glanceFree(uint32_t handle, ContextGlance& out, bool own) const {
     // A free lock: no holder is inside the table, and one that died inside
     // it was put right by the next that took the lock. A record keeps its
     // handle until it is closed, and handles are not drawn twice, so a record
     // that held it before and after held it throughout; what was read in
     // between is what a locked look-up would have found a moment ago.
-    if (WT::readOnce(region_->tableLock) != 0) return glanceLocked(handle, out, own);
+    if (WT::readOnce(region_->tableLock) != 0) return Glance::busy;
     for (uint32_t i = 0; i < contextTableSize; ++i) {
         const ContextRecord& record = region_->table[i];
         if (WT::readOnce(record.handle) != handle) continue;
         const uint32_t slotIndex = WT::readOnce(record.slotIndex);
         glanceAt(record, out, own);
-        if (out.key.handle != handle || WT::readOnce(region_->tableLock) != 0) return glanceLocked(handle, out, own);
-        if (slotIndex != i || out.overlapOrder >= contextTableSize) return false;
-        return own || WT::trustOf(out.key).trust != WT::RecordTrust::impossible;
+        if (out.key.handle != handle || WT::readOnce(region_->tableLock) != 0) return Glance::busy;
+        if (slotIndex != i || out.overlapOrder >= contextTableSize) return Glance::absent;
+        return own || WT::trustOf(out.key).trust != WT::RecordTrust::impossible ? Glance::found : Glance::absent;
     }
-    return false;
+    return Glance::absent;
+}
+
+inline bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
+    if (handle == 0 || !region_) return false;
+    const Glance seen = glanceFree(handle, out, own);
+    if (seen != Glance::busy) return seen == Glance::found;
+    return glanceBusy(handle, out, own);
 }
 
 // The process-wide view of the context table.
