@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -205,4 +208,37 @@ TEST(StressRecovery, ShortHostileRunBreaksNothing) {
     EXPECT_EQ(strays, 0u) << output;
     EXPECT_GT(recovered, 0u) << output;
     EXPECT_LE(recovered, 1000u) << output;
+}
+
+namespace {
+
+// Running processes of the program `exeName`.
+int processesNamed(const wchar_t* exeName) {
+    WT::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        count += _wcsicmp(entry.szExeFile, exeName) == 0;
+    return count;
+}
+
+} // namespace
+
+// A stress run that a test gives up on ends with every worker it started,
+// even one it was starting just then: none is left to hold the output that
+// the test's runner waits on.
+TEST(StressRecovery, ARunEndedMidwayLeavesNoWorkerBehind) {
+    constexpr const wchar_t* worker = L"wtstressworker.exe";
+    ASSERT_EQ(processesNamed(worker), 0) << "workers of an earlier run are still running";
+    ChildProcess run(L"wtstress.exe", {L"--seconds", L"30", L"--seed", L"3"});
+    ASSERT_TRUE(run.started());
+    ULONGLONG deadline = GetTickCount64() + 20000;
+    while (processesNamed(worker) < 2 && GetTickCount64() < deadline) Sleep(50);
+    ASSERT_GE(processesNamed(worker), 2) << "the workers never started";
+    run.terminate();
+    deadline = GetTickCount64() + 10000;
+    while (processesNamed(worker) > 0 && GetTickCount64() < deadline) Sleep(50);
+    EXPECT_EQ(processesNamed(worker), 0);
 }

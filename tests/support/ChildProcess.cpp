@@ -14,6 +14,22 @@ std::wstring besideTestProgram(const std::wstring& fileName) {
     return dir + fileName;
 }
 
+namespace {
+
+// A job whose processes end when its last handle closes: the child and every
+// program it starts end with this object, or with the test program, however
+// they end; none is left to hold the test's output open.
+UniqueHandle killedWithUs() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
+}
+
+} // namespace
+
 ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& args) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     UniqueHandle childOut, childIn;
@@ -34,13 +50,19 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     startup.hStdOutput = childOut.get();
     startup.hStdError = childOut.get();
     startup.hStdInput = childIn.get();
+    job_ = killedWithUs();
     UniqueProcessInformation info;
-    if (!startProgram(path, commandLine, startup, info)) {
+    if (!startProgram(path, commandLine, startup, info, job_ ? CREATE_SUSPENDED : 0)) {
         // A program that never starts, for no fault of its file, is the machine's.
         const DWORD error = GetLastError();
         if (!faultOfTheFile(path, error))
             throwNotReady("Wine could not start " + toNarrow(path) + " (error " + std::to_string(error) + ")");
         return;
+    }
+    // In the job before it runs: whatever it starts is born in the job too.
+    if (job_) {
+        if (!AssignProcessToJobObject(job_.get(), info.process())) job_.reset();
+        ResumeThread(info.thread());
     }
     process_ = info.takeProcess();
     processId_ = info.processId();
@@ -110,7 +132,7 @@ DWORD ChildProcess::wait(DWORD timeoutMs) {
 
 void ChildProcess::terminate(UINT code) {
     if (process_) {
-        TerminateProcess(process_.get(), code);
+        if (!job_ || !TerminateJobObject(job_.get(), code)) TerminateProcess(process_.get(), code);
         WaitForSingleObject(process_.get(), 5000);
     }
 }

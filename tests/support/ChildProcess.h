@@ -33,9 +33,12 @@ public:
 
     // Exit code, or STILL_ACTIVE (259) if it did not end in time.
     DWORD wait(DWORD timeoutMs = 10000);
+    // Ends the child and every program it started.
     void terminate(UINT code = 1);
 
 private:
+    // The child and what it starts; declared first, so that it closes last.
+    UniqueHandle job_;
     UniqueHandle process_;
     UniqueHandle output_;
     UniqueHandle input_;

@@ -21,12 +21,13 @@ bool faultOfTheFile(const std::wstring& path, DWORD error) {
 }
 
 bool startProgram(const std::wstring& path, std::wstring commandLine, STARTUPINFOW& startup,
-                  UniqueProcessInformation& info) {
+                  UniqueProcessInformation& info, DWORD creationFlags) {
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         // CreateProcessW may write into the command line.
         std::wstring line = commandLine;
-        if (CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, info.put()))
+        if (CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, TRUE, creationFlags, nullptr, nullptr, &startup,
+                           info.put()))
             return true;
         const DWORD error = GetLastError();
         if (attempt == attempts || faultOfTheFile(path, error)) {
