@@ -20,7 +20,8 @@ log="$WINEPREFIX/make-prefix.log"
 : > "$log" 2>/dev/null || log=/dev/null
 free_space() { df -Ph "$WINEPREFIX" 2>/dev/null | awk 'NR == 2 { print $4 " free on " $6 }'; }
 # A first boot can race its own start-up; try again rather than fail.
-for attempt in 1 2 3 4; do
+attempts=4
+for attempt in $(seq "$attempts"); do
     wineboot -i >>"$log" 2>&1 || true
     # The null display driver gives windows, a foreground window and message
     # queues without an X server; a crashing test process ends instead of
@@ -37,6 +38,7 @@ for attempt in 1 2 3 4; do
     wineserver -k >/dev/null 2>&1 || true
     timeout 60 wineserver -w >/dev/null 2>&1 || true
     [ "$ready" = yes ] && exit 0
+    [ "$attempt" -lt "$attempts" ] || break
     echo "make-prefix: Wine prefix not ready (attempt $attempt, $(free_space)), retrying"
     sleep $((3 * attempt))
 done
