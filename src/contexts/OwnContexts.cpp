@@ -1,5 +1,7 @@
 #include "contexts/OwnContexts.h"
 
+#include "shared/PacketSize.h"
+
 #include <algorithm>
 
 namespace WT {
@@ -24,7 +26,8 @@ void OwnContexts::syncHandlesLocked() {
         const OwnContext& context = entries_[i].context;
         openedHandles_[i] = context.window ? context.handle : 0;
         handles_[i] = context.handle;
-        readers_[i] = OwnReader{context.logContext.lcPktData, context.logContext.lcMsgBase, context.window};
+        const uint32_t pktData = context.logContext.lcPktData;
+        readers_[i] = OwnReader{pktData, nativePacketSizeOf(pktData), context.logContext.lcMsgBase, context.window};
     }
 }
 

@@ -21,9 +21,11 @@ struct OwnContext {
     LOGCONTEXTW logContext{};
 };
 
-// What a read needs: the layout, and where its cursor messages go.
+// What a read needs: the layout and its stride in the reader's buffer, and
+// where its cursor messages go.
 struct OwnReader {
     uint32_t pktData = 0;
+    uint32_t packetSize = 0;
     uint32_t msgBase = 0;
     HWND window = nullptr;
 };
@@ -81,6 +83,7 @@ inline bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
         for (size_t i = 0; i < capacity; ++i) {
             if (readOnce(handles_[i]) != handle) continue;
             out.pktData = readOnce(readers_[i].pktData);
+            out.packetSize = readOnce(readers_[i].packetSize);
             out.msgBase = readOnce(readers_[i].msgBase);
             out.window = readOnce(readers_[i].window);
             found = true;

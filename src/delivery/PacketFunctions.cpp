@@ -46,7 +46,7 @@ __attribute__((always_inline)) inline bool mayRead(HCTX hCtx, uint32_t& handle, 
     if (!mine) return true;
     reader.handle = handle;
     reader.pktData = own.pktData;
-    reader.packetSize = nativePacketSizeOf(own.pktData);
+    reader.packetSize = own.packetSize;
     reader.msgBase = own.msgBase;
     reader.window = own.window;
     reader.lastCursor = record.lastCursor;

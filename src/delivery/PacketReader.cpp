@@ -237,75 +237,43 @@ void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
     }
 }
 
-// Any other layout the same way, with the pieces its layout holds.
-void copyOneByPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination, const PacketSlot& slot) {
-    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
-    const uint32_t size = layout.size();
-    for (uint32_t k = 0; k < layout.pieceCount(); ++k) {
-        const PacketLayout::Piece piece = layout.pieces()[k];
-        unsigned char* to = destination + piece.to;
-        const unsigned char* from = source + piece.from;
-        if (piece.to + 16u <= size) {
-            std::memcpy(to, from, 16);
-            continue;
-        }
-        // Cut at the packet's end: one to three words.
-        const uint32_t left = size - piece.to;
-        if (left & 8) {
-            std::memcpy(to, from, 8);
-            to += 8;
-            from += 8;
-        }
-        if (left & 4) std::memcpy(to, from, 4);
-    }
-    if (layout.wideHandle()) writeWideHandle(destination, source, size, pktData);
-}
-
-// A contained layout's packet: its pieces as they are, none reaching past it.
+// One word of a packet of any other layout, from the slot word it comes from.
 template <uint32_t K>
-void copyOneContained(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
-    if (layout.wideHandle())
-        PacketLayout::copyPieces<K, true>(layout, destination, &slot, 1, 0);
-    else
-        PacketLayout::copyPieces<K, false>(layout, destination, &slot, 1, 0);
+inline void copyWord(unsigned char* destination, const unsigned char* source, const uint8_t* sources) {
+    std::memcpy(destination + 4 * K, source + 4 * sources[K], 4);
 }
 
-void copyOneContained(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
-    switch (layout.pieceCount()) {
-    case 1: copyOneContained<1>(layout, destination, slot); break;
-    case 2: copyOneContained<2>(layout, destination, slot); break;
-    case 3: copyOneContained<3>(layout, destination, slot); break;
-    case 4: copyOneContained<4>(layout, destination, slot); break;
-    case 5: copyOneContained<5>(layout, destination, slot); break;
-    case 6: copyOneContained<6>(layout, destination, slot); break;
-    case 7: copyOneContained<7>(layout, destination, slot); break;
-    case 8: copyOneContained<8>(layout, destination, slot); break;
-    default: copyOneContained<0>(layout, destination, slot); break;
-    }
-}
+#define WT_WORDS_DOWN(X) \
+    X(17) X(16) X(15) X(14) X(13) X(12) X(11) X(10) X(9) X(8) X(7) X(6) X(5) X(4) X(3) X(2) X(1) X(0)
 
-// One packet of any layout, under the ring lock, following the cursor. The
-// pieces of the ring's last slot could read past the ring: it goes run by run.
-__attribute__((noinline)) void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots,
-                                            uint32_t serial) {
-    const uint32_t s = serial % ringSlotCount;
-    const PacketSlot& slot = slots[s];
+// One packet of any other layout, under the ring lock, following the cursor:
+// word by word, without a loop, each from its slot word, then a wide handle
+// and the padding. Nothing is read outside the slot, so the ring's last slot
+// needs no care.
+__attribute__((always_inline)) inline void copyOneOther(ReadingContext& context, void* destination,
+                                                        const PacketSlot* slots, uint32_t serial) {
+    const PacketLayout* layout = cachedPacketLayout(context.pktData);
     auto* out = static_cast<unsigned char*>(destination);
-    const PacketLayout* fixed = fixedLayout(context.pktData);
-    std::optional<PacketLayout> spare;
-    const PacketLayout& layout = fixed ? *fixed : packetLayoutFor(context.pktData, spare);
-    if (logOn || !out || layout.size() != context.packetSize || (layout.overread() && s + 1 == ringSlotCount)) {
+    if (!layout || logOn || !out || layout->size() != context.packetSize) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
-    // No piece of a contained layout writes past the packet: its pieces go
-    // as they are, with no cut.
-    if (layout.contained())
-        copyOneContained(layout, out, slot);
-    else
-        copyOneByPieces(layout, context.pktData, out, slot);
+    const PacketSlot& slot = slots[serial % ringSlotCount];
+    const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+    unsigned char* words = out + (layout->wideHandle() ? sizeof(uint64_t) : 0);
+    const uint8_t* sources = layout->wordSources();
+    switch (layout->wordCount()) {
+#define WT_CASE(k) \
+    case k + 1: copyWord<k>(words, source, sources); [[fallthrough]];
+        WT_WORDS_DOWN(WT_CASE)
+#undef WT_CASE
+    default: break;
+    }
+    if (layout->wideHandle()) writeWideHandle(out, source, layout->size(), context.pktData);
     followCursor(context, slot);
 }
+
+static_assert(PacketLayout::maxWords == 18, "copyOneOther has a case for every word count");
 
 // A fixed layout's packet in the slot `s`; false when it needs the general path.
 template <uint32_t PktData>
@@ -316,8 +284,8 @@ inline bool copyOneOfFixed(const ReadingContext& context, unsigned char* out, co
     return true;
 }
 
-// One packet, under the ring lock, following the cursor. Inline for the
-// fixed layouts: a call with its frame costs more than their copy.
+// One packet, under the ring lock, following the cursor. Inline, with the
+// copy of any layout: a call with its frame costs more than the copy.
 __attribute__((always_inline)) inline void copyOnePacket(ReadingContext& context, void* destination,
                                                          const PacketSlot* slots, uint32_t serial) {
     const uint32_t s = serial % ringSlotCount;
