@@ -68,6 +68,19 @@ void handleMessage(Library& lib, HCTX ctx, const MSG& m, LONG role, std::vector<
     DispatchMessageW(&m);
 }
 
+// Busy on a processor as a poller is, but calling nothing: loads from its
+// own memory and sums of them, about as long as a poll takes. Not pauses,
+// which hand the core to whatever shares it, as a poll does not.
+volatile unsigned busySum;
+
+void busyAsAPoll(const std::vector<unsigned char>& buffer) {
+    const volatile unsigned char* bytes = buffer.data();
+    unsigned sum = 0;
+    // 64 lines of the first 4 KiB, which every app's buffer holds.
+    for (unsigned i = 0; i < 64; ++i) sum += bytes[i * 64] ^ i;
+    busySum = sum;
+}
+
 void pumpMessages(Library& lib, HCTX ctx, LONG role, std::vector<unsigned char>& buffer) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) handleMessage(lib, ctx, m, role, buffer);
@@ -96,8 +109,7 @@ int appWorker(Library& lib, int index, bool foreground, UINT pktData, bool mappe
                     c.pollHandle[index] ? reinterpret_cast<HCTX>(static_cast<intptr_t>(c.pollHandle[index])) : ctx;
                 lib.WTPacketsPeek(target, 448, buffer.data());
             } else {
-                // Busy on a processor as a poller is, but calling nothing.
-                for (int i = 0; i < 64; ++i) YieldProcessor();
+                busyAsAPoll(buffer);
             }
             // Counted in a word of its own now and then: the apps share
             // the block's cache lines.
