@@ -118,9 +118,7 @@ uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned cha
     case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
         WT_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
-#if defined(_WIN64)
     case 0x3FFF: return PacketLayout::copyFixed<0x3FFF>(destination, slots, count, cursor);
-#endif
     default: break;
     }
     return layout.wideHandle() ? copyInPieces<true>(layout, destination, slots, count, cursor)
@@ -144,24 +142,21 @@ void copyStretches(ReadingContext& context, const PacketLayout& layout, unsigned
         const uint32_t stretch = std::min(count - done, ringSlotCount - s);
         const PacketSlot* first = slots + s;
         unsigned char* to = out + static_cast<size_t>(done) * stride;
-        // A few packets are copied inline: a call to memcpy costs more.
-        if (layout.whole() && stretch > 4) {
-            std::memcpy(to, first, static_cast<size_t>(stretch) * sizeof(PacketSlot));
+        // Every layout in pieces, the whole record too: the copy notes a
+        // cursor change as it goes, where a memcpy would need a second pass
+        // over the slots to look for one.
+        uint32_t inStretch = done < inStretchesBefore ? std::min(stretch, inStretchesBefore - done) : 0;
+        if (layout.overread() && s + inStretch == ringSlotCount) --inStretch;
+        const uint32_t differs =
+            inStretch ? copyInPieces(layout, context.pktData, to, first, inStretch,
+                                     static_cast<uint32_t>(context.lastCursor))
+                      : 0;
+        layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, stretch - inStretch);
+        // While the cursor stays, only the packets copied exactly are left to look at.
+        if (differs)
             followCursors(context, first, stretch);
-        } else {
-            uint32_t inStretch = done < inStretchesBefore ? std::min(stretch, inStretchesBefore - done) : 0;
-            if (layout.overread() && s + inStretch == ringSlotCount) --inStretch;
-            const uint32_t differs =
-                inStretch ? copyInPieces(layout, context.pktData, to, first, inStretch,
-                                         static_cast<uint32_t>(context.lastCursor))
-                          : 0;
-            layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, stretch - inStretch);
-            // While the cursor stays, only the packets copied exactly are left to look at.
-            if (differs)
-                followCursors(context, first, stretch);
-            else
-                followCursors(context, first + inStretch, stretch - inStretch);
-        }
+        else
+            followCursors(context, first + inStretch, stretch - inStretch);
         done += stretch;
         s = 0;
     }
