@@ -194,12 +194,13 @@ std::vector<Row> benchPacketsGet(Library& lib) {
     SetForegroundWindow(window);
     // The whole record; the fields of a typical painting program, with the
     // context's handle, which a 64-bit program gets 8 bytes wide; the same
-    // without it; and the GTK-style client's, with the handle, which no
-    // fixed layout covers.
+    // without it; the GTK-style client's, with the handle; and the same with
+    // the time, which no fixed layout covers.
     const Layout layouts[] = {{fullLayout, "all fields"},
                               {0x15FF, "typical painting"},
                               {0x15E4, "painting without `PK_CONTEXT`"},
-                              {0x15F1, "GTK-style with `PK_CONTEXT`"}};
+                              {0x15F1, "GTK-style with `PK_CONTEXT`"},
+                              {0x15F5, "GTK-style with `PK_TIME`, no fixed copy"}};
     const Read reads[] = {{1, false}, {8, false}, {64, false}, {448, false}, {1, true}};
     PacketsBench bench(lib, view);
     for (const Layout& layout : layouts) {

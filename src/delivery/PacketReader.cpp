@@ -69,7 +69,7 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
 // typical painting program, and those of the Qt, GTK and other clients we
 // know of, and every field. They are copied with their offsets as constants;
 // in a 64-bit process those with the handle write it 8 bytes wide.
-#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x14F1) X(0x14E1) X(0x3FE4) X(0x15E4) X(0x05C0)
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x15F1) X(0x15E1) X(0x3FE4) X(0x15E4) X(0x05C0)
 
 const PacketLayout* fixedLayout(uint32_t pktData) {
     switch (pktData & 0x3FFFu) {
