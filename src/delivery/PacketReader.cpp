@@ -241,19 +241,20 @@ inline void copyWord(unsigned char* destination, const unsigned char* source, co
 #define WT_WORDS_DOWN(X) \
     X(17) X(16) X(15) X(14) X(13) X(12) X(11) X(10) X(9) X(8) X(7) X(6) X(5) X(4) X(3) X(2) X(1) X(0)
 
-// One packet of any other layout, under the ring lock, following the cursor:
-// word by word, without a loop, each from its slot word, then a wide handle
-// and the padding. Nothing is read outside the slot, so the ring's last slot
-// needs no care.
+// The packet of `serial`, in slot `s`, of any other layout, or of a fixed one
+// whose own copy does not fit the slot, under the ring lock, following the
+// cursor: word by word, without a loop, each from its slot word, then a wide
+// handle and the padding. Nothing is read outside the slot, so the ring's
+// last slot needs no care.
 __attribute__((always_inline)) inline void copyOneOther(ReadingContext& context, void* destination,
-                                                        const PacketSlot* slots, uint32_t serial) {
+                                                        const PacketSlot* slots, uint32_t serial, uint32_t s) {
     const PacketLayout* layout = cachedPacketLayout(context.pktData);
     auto* out = static_cast<unsigned char*>(destination);
     if (!layout || logOn || !out || layout->size() != context.packetSize) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
-    const PacketSlot& slot = slots[serial % ringSlotCount];
+    const PacketSlot& slot = slots[s];
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     unsigned char* words = out + (layout->wideHandle() ? sizeof(uint64_t) : 0);
     const uint8_t* sources = layout->wordSources();
@@ -299,7 +300,7 @@ __attribute__((always_inline)) inline void copyOnePacket(ReadingContext& context
     if (copied)
         followCursor(context, slots[s]);
     else
-        copyOneOther(context, destination, slots, serial);
+        copyOneOther(context, destination, slots, serial, s);
 }
 
 // Writes a byte of each page of the caller's buffer that packets will go to,
