@@ -195,14 +195,17 @@ bool CtxManager::getContextOnTop(uint32_t handle, ContextRecord** out) {
 // holder leaves within a few hundred nanoseconds, so a reader first gives it
 // a few microseconds; one that never leaves (it died holding the lock) is
 // then put right by the locked look.
-bool CtxManager::glanceBusy(uint32_t handle, ContextGlance& out, bool own) {
+std::optional<ContextGlance> CtxManager::glanceBusy(uint32_t handle, bool own) {
     constexpr int spins = 256;
+    ContextGlance out;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < spins && WT::readOnce(region_->tableLock) != 0; ++i) YieldProcessor();
         const Glance seen = glanceFree(handle, out, own);
-        if (seen != Glance::busy) return seen == Glance::found;
+        if (seen == Glance::found) return out;
+        if (seen == Glance::absent) return std::nullopt;
     }
-    return glanceLocked(handle, out, own);
+    if (!glanceLocked(handle, out, own)) return std::nullopt;
+    return out;
 }
 
 bool CtxManager::glanceLocked(uint32_t handle, ContextGlance& out, bool own) {

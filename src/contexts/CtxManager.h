@@ -10,6 +10,7 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <optional>
 
 class CtxManager;
 
@@ -131,8 +132,9 @@ private:
     enum class Glance { found, absent, busy };
     Glance glanceFree(uint32_t handle, ContextGlance& out, bool own) const;
     // The table was busy: the holder is given a moment to leave before the
-    // look is taken under the lock.
-    bool glanceBusy(uint32_t handle, ContextGlance& out, bool own);
+    // look is taken under the lock. By value: a caller's glance whose address
+    // went out of line would live on the stack on every read.
+    std::optional<ContextGlance> glanceBusy(uint32_t handle, bool own);
     // The message base lies on a cache line of its own: read only for the
     // trust of another process's record.
     static void glanceAt(const ContextRecord& record, ContextGlance& out, bool own) {
@@ -176,9 +178,19 @@ inline CtxManager::Glance CtxManager::glanceFree(uint32_t handle, ContextGlance&
 
 inline bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
     if (handle == 0 || !region_) return false;
-    const Glance seen = glanceFree(handle, out, own);
-    if (seen != Glance::busy) return seen == Glance::found;
-    return glanceBusy(handle, out, own);
+    ContextGlance seen;
+    switch (glanceFree(handle, seen, own)) {
+    case Glance::found: break;
+    case Glance::absent: return false;
+    case Glance::busy: {
+        const std::optional<ContextGlance> locked = glanceBusy(handle, own);
+        if (!locked) return false;
+        seen = *locked;
+        break;
+    }
+    }
+    out = seen;
+    return true;
 }
 
 // The process-wide view of the context table.

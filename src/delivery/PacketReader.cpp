@@ -319,6 +319,15 @@ void touchForWriting(void* destination, size_t bytes) {
     }
 }
 
+// The same for one packet, which is smaller than a page: its first byte, and
+// its last when that is on the next page.
+inline void touchOnePacket(void* destination, uint32_t bytes) {
+    auto* first = static_cast<volatile unsigned char*>(destination);
+    volatile unsigned char* last = first + (bytes ? bytes - 1 : 0);
+    *first = *first;
+    if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(last)) >= 4096) *last = *last;
+}
+
 // Makes sure the pages that up to `maximum` packets go to can be written;
 // the number of packets that may be copied: as many as are queued now, at
 // most, since a buffer need hold no more than the call copies. Packets that
@@ -347,12 +356,14 @@ int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* d
     return got;
 }
 
-// The way getPacket copies one serial's. An empty queue at a glance copies
-// nothing, as the general path would, without the lock.
-uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destination, ReadMode mode) {
-    if (!ring.mapped() || ring.queuedAtAGlance() == 0) return 0;
+namespace {
+
+// The oldest packet the general way in: a writer waits, a holder died, or
+// the counters need their repair. Out of line, so that the copy is inlined
+// once for the quick way.
+__attribute__((noinline)) uint32_t getOldestPacketLocked(LoopArray& ring, ReadingContext& reader,
+                                                         void* destination, ReadMode mode) {
     const int32_t before = reader.lastCursor;
-    touchForWriting(destination, reader.packetSize);
     const uint32_t n = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
         if (ringSlots.queued() == 0) return 0;
         const uint32_t serial = ringSlots.readCounter() + 1;
@@ -360,6 +371,31 @@ uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destinat
         if (mode == ReadMode::get) ringSlots.removeThrough(serial);
         return 1;
     });
+    storeLastCursor(reader, before);
+    return n;
+}
+
+} // namespace
+
+// The way getPacket copies one serial's. An empty queue at a glance copies
+// nothing, as the general path would, without the lock.
+uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destination, ReadMode mode) {
+    RingRegion* const region = ring.region();
+    if (!region || ring.queuedAtAGlance() == 0) return 0;
+    const int32_t before = reader.lastCursor;
+    touchOnePacket(destination, reader.packetSize);
+    uint32_t n = 0;
+    {
+        QuickRingLock lock(*region);
+        if (!lock.held()) return getOldestPacketLocked(ring, reader, destination, mode);
+        RingSlots ringSlots(*region, lock.counters().read, lock.counters().write);
+        if (ringSlots.queued() != 0) {
+            const uint32_t serial = ringSlots.readCounter() + 1;
+            copyOnePacket(reader, destination, ringSlots.slots(), serial);
+            if (mode == ReadMode::get) ringSlots.removeThrough(serial);
+            n = 1;
+        }
+    }
     storeLastCursor(reader, before);
     return n;
 }

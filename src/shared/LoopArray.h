@@ -30,6 +30,52 @@ static_assert(offsetof(RingRegion, readCounter) == 4, "");
 static_assert(offsetof(RingRegion, slots) == 8, "");
 static_assert(offsetof(RingRegion, ringLock) == 32408, "");
 
+// Both counters as read together under the lock.
+struct RingCounters {
+    uint32_t read;   // serial of the last packet removed
+    uint32_t write;  // serial of the next packet
+};
+
+// Counters that some sequence of puts and reads can leave: the next serial
+// is above the last one removed, by at most a full queue and one. A counter
+// that reached 2^32 wraps into this too, once.
+inline bool countersSound(RingCounters counters) {
+    return counters.write > counters.read && counters.write - counters.read - 1 <= ringMaxQueued;
+}
+
+// The ring lock for a reader in a hurry: taken only while no writer waits,
+// from no dead holder, with sound counters. Anything else leaves it free for
+// the general way in (LoopArray::readSlots), which stands back, repairs and
+// empties.
+class QuickRingLock {
+public:
+    explicit QuickRingLock(RingRegion& region) {
+        const WriterFlag& flag = WriterFlag::shared();
+        if (flag.word() != 0) return;
+        LockWord* const word = &region.ringLock;
+        const bool recovered = WT::acquireLockInline(word);
+        counters_ = RingCounters{region.readCounter, region.writeCounter};
+        word_ = word;
+        if (recovered || flag.word() != 0 || !countersSound(counters_)) release();
+    }
+    ~QuickRingLock() { release(); }
+    QuickRingLock(const QuickRingLock&) = delete;
+    QuickRingLock& operator=(const QuickRingLock&) = delete;
+
+    bool held() const { return word_ != nullptr; }
+    // As read under the lock; meaningful only while held.
+    RingCounters counters() const { return counters_; }
+
+private:
+    void release() {
+        if (word_) WT::releaseLockInline(word_);
+        word_ = nullptr;
+    }
+
+    LockWord* word_ = nullptr;
+    RingCounters counters_{0, 1};
+};
+
 // The ring as a read sees it under the lock: counters that some sequence of
 // puts and reads can leave, and the slots.
 class RingSlots {
@@ -102,9 +148,7 @@ private:
     void soundCountersLocked(uint32_t& readCounter, uint32_t& writeCounter) {
         readCounter = region_->readCounter;
         writeCounter = region_->writeCounter;
-        // The next serial is above the last one removed, by at most a full
-        // queue and one. A counter that reached 2^32 wraps into this too, once.
-        if (writeCounter > readCounter && writeCounter - readCounter - 1 <= ringMaxQueued) return;
+        if (countersSound(RingCounters{readCounter, writeCounter})) return;
         emptyCorrupted(readCounter, writeCounter);
     }
     void emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter);

@@ -358,6 +358,7 @@ TEST_F(PacketFunctions, ForgedCountersAreAnEmptiedRing) {
         {"peek counts", [&] { return WTPacketsPeek(top, 0, nullptr); }},
         {"peek", [&] { return WTPacketsPeek(top, 10, packets_); }},
         {"get", [&] { return WTPacketsGet(top, INT_MAX, packets_); }},
+        {"get one", [&] { return WTPacketsGet(top, 1, packets_); }},
         {"packet", [&] { return WTPacket(top, 3, packets_); }},
         {"data get", [&] { return WTDataGet(top, 0, 0xFFFFFFFFu, 10, packets_, &n); }},
         {"data peek counts", [&] { return WTDataPeek(top, 0, 0xFFFFFFFFu, 10, nullptr, &n); }},

@@ -3,6 +3,7 @@
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketReader.h"
 #include "diag/PerformanceCounter.h"
+#include "shared/CrossProcessLock.h"
 #include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,35 @@ TEST_F(Ring, GetPacketTakesOneSerialAndEveryOlderOne) {
     }
     loopArray.clear();
     EXPECT_EQ(getPacket(loopArray, reader_, 1, scratch_), 0);
+}
+
+// A one-packet read takes the lock the quick way only while nothing needs
+// the general one: a waiting writer, a word left under this process's id, and
+// sound counters that the general way then reads all give the oldest packet
+// and leave the lock free.
+TEST_F(Ring, OnePacketReadsGoTheGeneralWayWhenTheyMust) {
+    uint64_t raised = 0;
+    const struct {
+        const char* what;
+        std::function<void()> before, after;
+    } cases[] = {
+        {"nothing in the way", [] {}, [] {}},
+        {"a writer waits", [&] { raised = WriterFlag::shared().raise(); }, [&] { WriterFlag::shared().lower(raised); }},
+        {"the word left under our id", [] { *loopArray.ringLock() = ownLockId(); }, [] {}},
+    };
+    ASSERT_TRUE(WriterFlag::shared().mapped());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const ReadMode mode : {ReadMode::peek, ReadMode::get}) {
+            queueSerials(1, 3);
+            c.before();
+            EXPECT_EQ(getPackets(loopArray, reader_, 1, scratch_, mode), 1u);
+            c.after();
+            EXPECT_EQ(scratch_[0].pkSerialNumber, 1u);
+            EXPECT_EQ(*loopArray.ringLock(), 0u);
+            EXPECT_EQ(counters(), std::make_pair(mode == ReadMode::get ? 1u : 0u, 4u));
+        }
+    }
 }
 
 TEST_F(Ring, GetPacketsPeeksOrTakesTheOldest) {
