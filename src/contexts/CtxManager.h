@@ -179,15 +179,12 @@ inline CtxManager::Glance CtxManager::glanceFree(uint32_t handle, ContextGlance&
 inline bool CtxManager::glance(uint32_t handle, ContextGlance& out, bool own) {
     if (handle == 0 || !region_) return false;
     ContextGlance seen;
-    switch (glanceFree(handle, seen, own)) {
-    case Glance::found: break;
-    case Glance::absent: return false;
-    case Glance::busy: {
+    const Glance state = glanceFree(handle, seen, own);
+    if (state == Glance::absent) return false;
+    if (state == Glance::busy) {
         const std::optional<ContextGlance> locked = glanceBusy(handle, own);
         if (!locked) return false;
         seen = *locked;
-        break;
-    }
     }
     out = seen;
     return true;

@@ -320,7 +320,8 @@ void touchForWriting(void* destination, size_t bytes) {
 }
 
 // The same for one packet, which is smaller than a page: its first byte, and
-// its last when that is on the next page.
+// its last when that is on the next page. No loop: the one-packet read is
+// the commonest, and the loop costs it about 5 %.
 inline void touchOnePacket(void* destination, uint32_t bytes) {
     auto* first = static_cast<volatile unsigned char*>(destination);
     volatile unsigned char* last = first + (bytes ? bytes - 1 : 0);
@@ -358,19 +359,24 @@ int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* d
 
 namespace {
 
+// The oldest queued packet, under the ring lock; 1 when there was one.
+__attribute__((always_inline)) inline uint32_t takeOldest(RingSlots& ringSlots, ReadingContext& reader,
+                                                          void* destination, ReadMode mode) {
+    if (ringSlots.queued() == 0) return 0;
+    const uint32_t serial = ringSlots.readCounter() + 1;
+    copyOnePacket(reader, destination, ringSlots.slots(), serial);
+    if (mode == ReadMode::get) ringSlots.removeThrough(serial);
+    return 1;
+}
+
 // The oldest packet the general way in: a writer waits, a holder died, or
 // the counters need their repair. Out of line, so that the copy is inlined
 // once for the quick way.
 __attribute__((noinline)) uint32_t getOldestPacketLocked(LoopArray& ring, ReadingContext& reader,
                                                          void* destination, ReadMode mode) {
     const int32_t before = reader.lastCursor;
-    const uint32_t n = ring.readSlots([&](RingSlots& ringSlots) -> uint32_t {
-        if (ringSlots.queued() == 0) return 0;
-        const uint32_t serial = ringSlots.readCounter() + 1;
-        copyOnePacket(reader, destination, ringSlots.slots(), serial);
-        if (mode == ReadMode::get) ringSlots.removeThrough(serial);
-        return 1;
-    });
+    const uint32_t n =
+        ring.readSlots([&](RingSlots& ringSlots) { return takeOldest(ringSlots, reader, destination, mode); });
     storeLastCursor(reader, before);
     return n;
 }
@@ -389,12 +395,7 @@ uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destinat
         QuickRingLock lock(*region);
         if (!lock.held()) return getOldestPacketLocked(ring, reader, destination, mode);
         RingSlots ringSlots(*region, lock.counters().read, lock.counters().write);
-        if (ringSlots.queued() != 0) {
-            const uint32_t serial = ringSlots.readCounter() + 1;
-            copyOnePacket(reader, destination, ringSlots.slots(), serial);
-            if (mode == ReadMode::get) ringSlots.removeThrough(serial);
-            n = 1;
-        }
+        n = takeOldest(ringSlots, reader, destination, mode);
     }
     storeLastCursor(reader, before);
     return n;

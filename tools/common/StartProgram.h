@@ -12,8 +12,8 @@ namespace WT {
 // CreateProcessW with the handles inherited and the flags given. Now and
 // then Wine fails to start a program at all; a program whose file is there
 // and is one is started again, up to three times in all, and each retry is
-// noted on the standard error. False, with the last error set, when it never started (Wine's own
-// failure is ERROR_INTERNAL_ERROR).
+// noted on the standard error. False, with the last error set, when it
+// never started (Wine's own failure is ERROR_INTERNAL_ERROR).
 bool startProgram(const std::wstring& path, std::wstring commandLine, STARTUPINFOW& startup,
                   UniqueProcessInformation& info, DWORD creationFlags = 0);
 
