@@ -11,8 +11,10 @@ cat > "$work/wine" <<'STUB'
 n=$(cat "$STUB_COUNT" 2>/dev/null || echo 0)
 echo $((n + 1)) > "$STUB_COUNT"
 if [ "$n" -lt "$STUB_FAILS" ]; then
-    echo "Application could not be started, or no application associated with the specified file." >&2
-    echo "ShellExecuteEx failed: Internal error." >&2
+    # Wine's start.exe says it on standard output; the launcher looks at both.
+    if [ "$STUB_STREAM" = err ]; then exec 1>&2; fi
+    echo "Application could not be started, or no application associated with the specified file."
+    echo "ShellExecuteEx failed: Internal error."
     exit 1
 fi
 echo "ran $*"
@@ -22,16 +24,17 @@ STUB
 chmod +x "$work/wine"
 
 failures=0
-# failed starts | program's exit code | what the program says on stderr | expected exit code | starts | ran
-while IFS='|' read -r fails rc says want_rc want_starts want_ran; do
+# failed starts | the stream Wine says it on | program's exit code | what the program says on stderr |
+# expected exit code | starts | ran
+while IFS='|' read -r fails stream rc says want_rc want_starts want_ran; do
     rm -f "$work/count"
-    STUB_COUNT="$work/count" STUB_FAILS="$fails" STUB_RC="$rc" STUB_SAYS="$says" PATH="$work:$PATH" \
+    STUB_COUNT="$work/count" STUB_FAILS="$fails" STUB_STREAM="$stream" STUB_RC="$rc" STUB_SAYS="$says" PATH="$work:$PATH" \
         bash "$repo/tools/wine-launch.sh" prog.exe --flag >"$work/out" 2>"$work/err"
     got_rc=$?
     starts=$(cat "$work/count")
     ran=$(grep -c '^ran prog.exe --flag$' "$work/out")
     said=$(grep -c '^environment not ready' "$work/err")
-    case_name="fails=$fails rc=$rc says='$says'"
+    case_name="fails=$fails on $stream rc=$rc says='$says'"
     if [ "$got_rc" != "$want_rc" ] || [ "$starts" != "$want_starts" ] || [ "$ran" != "$want_ran" ]; then
         echo "FAILED $case_name: exit $got_rc (want $want_rc), starts $starts (want $want_starts), ran $ran (want $want_ran)"
         failures=$((failures + 1))
@@ -42,11 +45,12 @@ while IFS='|' read -r fails rc says want_rc want_starts want_ran; do
         echo "ok $case_name"
     fi
 done <<'CASES'
-0|0||0|1|1
-0|3||3|1|1
-0|1|ShellExecuteEx failed: from the program itself|1|1|1
-1|0||0|2|1
-2|5||5|3|1
-3|0||1|3|0
+0|out|0||0|1|1
+0|out|3||3|1|1
+0|out|1|ShellExecuteEx failed: from the program itself|1|1|1
+1|out|0||0|2|1
+1|err|0||0|2|1
+2|out|5||5|3|1
+3|out|0||1|3|0
 CASES
 [ "$failures" -eq 0 ]
