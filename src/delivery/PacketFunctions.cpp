@@ -44,12 +44,7 @@ __attribute__((always_inline)) inline bool mayRead(HCTX hCtx, uint32_t& handle, 
     ContextGlance record;
     if (!ctxManager.glance(handle, record, mine) || record.overlapOrder != 0) return false;
     if (!mine) return true;
-    reader.handle = handle;
-    reader.pktData = own.pktData;
-    reader.packetSize = own.packetSize;
-    reader.msgBase = own.msgBase;
-    reader.window = own.window;
-    reader.lastCursor = record.lastCursor;
+    reader = ReadingContext::of(handle, own, record.lastCursor);
     // Set here, opened by another process: its cursor messages go to the
     // owner, if the record is right about it.
     ContextGlance owner;
@@ -61,17 +56,21 @@ __attribute__((always_inline)) inline bool mayRead(HCTX hCtx, uint32_t& handle, 
     return true;
 }
 
-void applyIdleRule(uint32_t handle) {
+// Out of line: the rule's test runs on every read, its message once in a
+// long while.
+__attribute__((noinline)) void announceActivityAfterIdle(uint32_t handle) {
+    ctxManager.withContext(handle, [&](ContextRecord& record) {
+        logDebug("post msg(WT_INFOCHANGE, wnd=%x)", hexOf(record.window()));
+        logDebug("    post msg(WT_INFOCHANGE, ctx=%d)", static_cast<int>(handle));
+        logDebug("    post msg(WT_INFOCHANGE, lp=%x)", 0x10004u);
+        // Category WTI_DEFSYSCTX in the low word, index 1 in the high word.
+        WT::postToOwner(record, WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEFSYSCTX, 1));
+    });
+}
+
+__attribute__((always_inline)) inline void applyIdleRule(uint32_t handle) {
     const uint64_t now = WT::activityNow();
-    if (lastActivityTick != 0 && now - lastActivityTick >= idleInfoChangeMs) {
-        ctxManager.withContext(handle, [&](ContextRecord& record) {
-            logDebug("post msg(WT_INFOCHANGE, wnd=%x)", hexOf(record.window()));
-            logDebug("    post msg(WT_INFOCHANGE, ctx=%d)", static_cast<int>(handle));
-            logDebug("    post msg(WT_INFOCHANGE, lp=%x)", 0x10004u);
-            // Category WTI_DEFSYSCTX in the low word, index 1 in the high word.
-            WT::postToOwner(record, WT_INFOCHANGE_OFFSET, 0, MAKELPARAM(WTI_DEFSYSCTX, 1));
-        });
-    }
+    if (lastActivityTick != 0 && now - lastActivityTick >= idleInfoChangeMs) announceActivityAfterIdle(handle);
     lastActivityTick = now;
 }
 
@@ -79,11 +78,24 @@ void applyIdleRule(uint32_t handle) {
 // full queue run past the caller's buffer.
 uint32_t countOf(int cMaxPkts) { return cMaxPkts < 0 ? 0 : static_cast<uint32_t>(cMaxPkts); }
 
+// A one-packet read of a context this process opened may go the quick way
+// while no log or counter watches the calls. What that leaves goes the
+// general way, out of line: inlined, its frame would be set up for every read.
+template <class Quickly, class General>
+__attribute__((always_inline)) inline int eitherWay(HCTX hCtx, bool onePacket, Quickly quickly, General general) {
+    uint32_t handle = 0;
+    if (onePacket && !logOn && !performanceCounter.on && handleOf(hCtx, handle) && handle != 0) {
+        const int n = quickly(handle);
+        if (n != generalWay) return n;
+    }
+    return general();
+}
+
 } // namespace
 
 extern "C" {
 
-static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+__attribute__((noinline)) static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsGet()");
     uint32_t handle = 0;
     ReadingContext reader;
@@ -98,7 +110,7 @@ static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     return static_cast<int>(n);
 }
 
-static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
+__attribute__((noinline)) static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     PerformanceScope scope("WTPacket()");
     logDebug("WTPacket(%x, %x, %x)", hexOf(hCtx), wSerial, hexOf(lpPkt));
     uint32_t handle = 0;
@@ -112,7 +124,7 @@ static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     return getPacket(loopArray, record, wSerial, lpPkt);
 }
 
-static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+__attribute__((noinline)) static int packetsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     PerformanceScope scope("WTPacketsPeek()");
     logDebug("WTPacketsPeek(%x, %x, %x)", hexOf(hCtx), static_cast<unsigned>(cMaxPkts), hexOf(lpPkts));
     uint32_t handle = 0;
@@ -178,15 +190,32 @@ static BOOL queueSizeSet(HCTX hCtx, int nPkts) {
 }
 
 int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
-    return WT::exportBoundary("WTPacketsGet", 0, [&] { return packetsGet(hCtx, cMaxPkts, lpPkts); });
+    return WT::exportBoundary("WTPacketsGet", 0, [&] {
+        return eitherWay(
+            hCtx, cMaxPkts == 1,
+            [&](uint32_t handle) {
+                const int n = getOldestQuickly(loopArray, handle, lpPkts);
+                if (n > 0) applyIdleRule(handle);
+                return n;
+            },
+            [&] { return packetsGet(hCtx, cMaxPkts, lpPkts); });
+    });
 }
 
 BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
-    return WT::exportBoundary("WTPacket", FALSE, [&] { return packet(hCtx, wSerial, lpPkt); });
+    return WT::exportBoundary("WTPacket", FALSE, [&] {
+        return eitherWay(
+            hCtx, true, [&](uint32_t handle) { return getSerialQuickly(loopArray, handle, lpPkt, wSerial); },
+            [&] { return packet(hCtx, wSerial, lpPkt); });
+    });
 }
 
 int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
-    return WT::exportBoundary("WTPacketsPeek", 0, [&] { return packetsPeek(hCtx, cMaxPkts, lpPkts); });
+    return WT::exportBoundary("WTPacketsPeek", 0, [&] {
+        return eitherWay(
+            hCtx, cMaxPkts == 1, [&](uint32_t handle) { return peekOldestQuickly(loopArray, handle, lpPkts); },
+            [&] { return packetsPeek(hCtx, cMaxPkts, lpPkts); });
+    });
 }
 
 int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, LPINT lpNPkts) {

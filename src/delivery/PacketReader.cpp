@@ -1,6 +1,7 @@
 #include "delivery/PacketReader.h"
 
 #include "contexts/CtxManager.h"
+#include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketLayoutCache.h"
 #include "diag/LogCalls.h"
@@ -341,64 +342,87 @@ uint32_t touchPackets(const LoopArray& ring, const ReadingContext& reader, void*
 
 } // namespace
 
-int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination) {
-    if (!ring.mapped() || !context) return 0;
-    ReadingContext& reader = *context;
-    const int32_t before = reader.lastCursor;
-    touchForWriting(destination, reader.packetSize);
-    const int got = ring.readSlots([&](RingSlots& ringSlots) {
-        if (ringSlots.queued() == 0) return 0;
-        if (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter()) return 0;
-        copyOnePacket(reader, destination, ringSlots.slots(), serial);
-        ringSlots.removeThrough(serial);
-        return 1;
-    });
-    storeLastCursor(reader, before);
-    return got;
-}
-
 namespace {
 
-// The oldest queued packet, under the ring lock; 1 when there was one.
-__attribute__((always_inline)) inline uint32_t takeOldest(RingSlots& ringSlots, ReadingContext& reader,
-                                                          void* destination, ReadMode mode) {
+// The packet a one-packet read takes: the oldest queued, or the one of a
+// serial, which leaves the queue with every older one.
+struct OnePacket {
+    ReadMode mode;
+    std::optional<uint32_t> serial;  // none: the oldest
+};
+
+// The packet a one-packet read takes, under the ring lock; 1 when there was one.
+__attribute__((always_inline)) inline uint32_t takeOne(RingSlots& ringSlots, ReadingContext& reader,
+                                                       void* destination, OnePacket which) {
     if (ringSlots.queued() == 0) return 0;
-    const uint32_t serial = ringSlots.readCounter() + 1;
+    const uint32_t serial = which.serial.value_or(ringSlots.readCounter() + 1);
+    if (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter()) return 0;
     copyOnePacket(reader, destination, ringSlots.slots(), serial);
-    if (mode == ReadMode::get) ringSlots.removeThrough(serial);
+    if (which.mode == ReadMode::get) ringSlots.removeThrough(serial);
     return 1;
 }
 
-// The oldest packet the general way in: a writer waits, a holder died, or
-// the counters need their repair. Out of line, so that the copy is inlined
-// once for the quick way.
-__attribute__((noinline)) uint32_t getOldestPacketLocked(LoopArray& ring, ReadingContext& reader,
-                                                         void* destination, ReadMode mode) {
+uint32_t readOnePacket(LoopArray& ring, ReadingContext& reader, void* destination, OnePacket which) {
     const int32_t before = reader.lastCursor;
+    touchForWriting(destination, reader.packetSize);
     const uint32_t n =
-        ring.readSlots([&](RingSlots& ringSlots) { return takeOldest(ringSlots, reader, destination, mode); });
+        ring.readSlots([&](RingSlots& ringSlots) { return takeOne(ringSlots, reader, destination, which); });
     storeLastCursor(reader, before);
     return n;
 }
 
 } // namespace
 
-// The way getPacket copies one serial's. An empty queue at a glance copies
-// nothing, as the general path would, without the lock.
+int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination) {
+    if (!ring.mapped() || !context) return 0;
+    return static_cast<int>(readOnePacket(ring, *context, destination, {ReadMode::get, serial}));
+}
+
+// An empty queue at a glance copies nothing, as a look under the lock would,
+// without the lock.
 uint32_t getOldestPacket(LoopArray& ring, ReadingContext& reader, void* destination, ReadMode mode) {
+    if (!ring.mapped() || ring.queuedAtAGlance() == 0) return 0;
+    return readOnePacket(ring, reader, destination, {mode, std::nullopt});
+}
+
+namespace {
+
+// Only the caller's own record and the table's order are read before the
+// lock; the rest is as the general way (readOnePacket) has it. Inlined into
+// each way in, so that what it takes is constant there.
+__attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32_t handle, void* destination,
+                                                         OnePacket which) {
     RingRegion* const region = ring.region();
-    if (!region || ring.queuedAtAGlance() == 0) return 0;
-    const int32_t before = reader.lastCursor;
+    WT::OwnReader own;
+    if (!region || !destination || !ownContexts.reader(handle, own) || !own.window) return generalWay;
+    ContextGlance record;
+    if (!ctxManager.glance(handle, record, true) || record.overlapOrder != 0) return generalWay;
+    if (!which.serial && ring.queuedAtAGlance() == 0) return 0;
+    ReadingContext reader = ReadingContext::of(handle, own, record.lastCursor);
     touchOnePacket(destination, reader.packetSize);
     uint32_t n = 0;
     {
         QuickRingLock lock(*region);
-        if (!lock.held()) return getOldestPacketLocked(ring, reader, destination, mode);
+        if (!lock.held()) return generalWay;
         RingSlots ringSlots(*region, lock.counters().read, lock.counters().write);
-        n = takeOldest(ringSlots, reader, destination, mode);
+        n = takeOne(ringSlots, reader, destination, which);
     }
-    storeLastCursor(reader, before);
-    return n;
+    storeLastCursor(reader, record.lastCursor);
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+int getOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
+    return readOneQuickly(ring, handle, destination, {ReadMode::get, std::nullopt});
+}
+
+int peekOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
+    return readOneQuickly(ring, handle, destination, {ReadMode::peek, std::nullopt});
+}
+
+int getSerialQuickly(LoopArray& ring, uint32_t handle, void* destination, uint32_t serial) {
+    return readOneQuickly(ring, handle, destination, {ReadMode::get, serial});
 }
 
 uint32_t getAnyPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode) {

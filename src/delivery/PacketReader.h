@@ -2,6 +2,7 @@
 // reads behind the Wintab packet functions.
 #pragma once
 
+#include "contexts/OwnContexts.h"
 #include "shared/ContextRecord.h"
 #include "shared/LoopArray.h"
 
@@ -21,10 +22,30 @@ struct ReadingContext {
     // Read once from a record the caller made itself, never from one of the
     // shared table, which any process may have written.
     static ReadingContext of(const ContextRecord& record);
+    // What this process gave for a context of its own, and the cursor its
+    // record last saw.
+    static ReadingContext of(uint32_t handle, const WT::OwnReader& own, int32_t lastCursor) {
+        return {handle, own.pktData, own.packetSize, own.msgBase, own.window, lastCursor};
+    }
 };
 
 // Whether the packets copied leave the queue.
 enum class ReadMode { peek, get };
+
+// The quick way of a one-packet read, the commonest, for a context this
+// process opened, on top: the layout and the window are this process's own,
+// and the ring lock is taken only as QuickRingLock allows. The number of
+// packets copied, or generalWay when the read must go the general way, which
+// decides everything again (nothing was copied or removed). Plain integers
+// in and out: a small structure passed through the stack and loaded whole
+// stalls the load, a cost these reads notice.
+constexpr int generalWay = -1;
+// The oldest packet, taken out of the queue or left in it; and the packet of a
+// serial, which leaves the queue with every older one. One function for each,
+// so that each is compiled for its own.
+int getOldestQuickly(LoopArray& ring, uint32_t handle, void* destination);
+int peekOldestQuickly(LoopArray& ring, uint32_t handle, void* destination);
+int getSerialQuickly(LoopArray& ring, uint32_t handle, void* destination, uint32_t serial);
 
 // A null context answers the calls that copy nothing (an empty queue, a null
 // destination, a range off the queue) and gives 0 for the others, as there is
@@ -34,8 +55,8 @@ enum class ReadMode { peek, get };
 // The packet of one serial; it leaves the queue with every older one. 1 when copied.
 int getPacket(LoopArray& ring, ReadingContext* context, uint32_t serial, void* destination);
 // Up to `maximum` of the oldest packets; the number copied, or with a null
-// destination the number queued. Inline: a single packet, the commonest read,
-// goes straight to its own path.
+// destination the number queued. Inline: a single packet goes straight to a
+// copy of one, without the batch's.
 uint32_t getOldestPacket(LoopArray& ring, ReadingContext& context, void* destination, ReadMode mode);
 uint32_t getAnyPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination, ReadMode mode);
 inline uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t maximum, void* destination,

@@ -2,9 +2,12 @@
 #include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketFunctions.h"
+#include "delivery/PacketReader.h"
 #include "frame/ActivityTick.h"
 #include "frame/UniqueHandle.h"
+#include "shared/CrossProcessLock.h"
 #include "shared/LoopArray.h"
+#include "shared/WriterFlag.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
@@ -359,6 +362,7 @@ TEST_F(PacketFunctions, ForgedCountersAreAnEmptiedRing) {
         {"peek", [&] { return WTPacketsPeek(top, 10, packets_); }},
         {"get", [&] { return WTPacketsGet(top, INT_MAX, packets_); }},
         {"get one", [&] { return WTPacketsGet(top, 1, packets_); }},
+        {"peek one", [&] { return WTPacketsPeek(top, 1, packets_); }},
         {"packet", [&] { return WTPacket(top, 3, packets_); }},
         {"data get", [&] { return WTDataGet(top, 0, 0xFFFFFFFFu, 10, packets_, &n); }},
         {"data peek counts", [&] { return WTDataPeek(top, 0, 0xFFFFFFFFu, 10, nullptr, &n); }},
@@ -385,6 +389,58 @@ TEST_F(PacketFunctions, ForgedCountersAreAnEmptiedRing) {
     EXPECT_EQ(WTQueuePacketsEx(top, &oldest, &newest), TRUE);
     EXPECT_EQ(std::make_pair(oldest, newest), std::make_pair(0x10000001u, 0x10000000u + 448));
     loopArray.clear();
+}
+
+// A one-packet read goes the quick way only while nothing needs the general
+// one. A waiting writer, or a word left under this process's id, sends it the
+// general way with nothing copied or removed, and that way gives the same
+// packet; either way the lock is left free.
+TEST_F(PacketFunctions, OnePacketReadsGoTheQuickWayOnlyWhenNothingIsInTheWay) {
+    const HCTX top = hctx(top_);
+    const uint32_t handle = top_;
+    uint64_t raised = 0;
+    const struct {
+        const char* what;
+        std::function<void()> before, after;
+        bool quick;
+    } states[] = {
+        {"nothing in the way", [] {}, [] {}, true},
+        {"a writer waits", [&] { raised = WriterFlag::shared().raise(); },
+         [&] { WriterFlag::shared().lower(raised); }, false},
+        {"the word left under our id", [] { *loopArray.ringLock() = ownLockId(); }, [] {}, false},
+    };
+    const struct {
+        const char* what;
+        std::function<int()> quickly, call;
+        uint32_t serial, readCounterAfter;
+    } reads[] = {
+        {"get one", [&] { return getOldestQuickly(loopArray, handle, packets_); },
+         [&] { return WTPacketsGet(top, 1, packets_); }, 5, 5},
+        {"peek one", [&] { return peekOldestQuickly(loopArray, handle, packets_); },
+         [&] { return WTPacketsPeek(top, 1, packets_); }, 5, 4},
+        {"packet of a serial", [&] { return getSerialQuickly(loopArray, handle, packets_, 7); },
+         [&] { return WTPacket(top, 7, packets_); }, 7, 7},
+    };
+    ASSERT_TRUE(WriterFlag::shared().mapped());
+    for (const auto& state : states) {
+        for (const auto& read : reads) {
+            SCOPED_TRACE(std::string(read.what) + ", " + state.what);
+            queueFiveToNine();
+            state.before();
+            const int quick = read.quickly();
+            EXPECT_EQ(quick, state.quick ? 1 : generalWay);
+            EXPECT_EQ(*loopArray.ringLock(), 0u);
+            if (quick == generalWay) {
+                EXPECT_TRUE(restUntouched(0));
+                EXPECT_EQ(read.call(), 1);
+            }
+            state.after();
+            EXPECT_EQ(packets_[0].pkSerialNumber, read.serial);
+            EXPECT_TRUE(restUntouched(1));
+            EXPECT_EQ(*loopArray.ringLock(), 0u);
+            EXPECT_EQ(counters(), std::make_pair(read.readCounterAfter, 10u));
+        }
+    }
 }
 
 TEST(PacketExports, EachFunctionIsExportedUnderItsNameAndOrdinal) {

@@ -85,7 +85,7 @@ struct Client {
                 break;
             }
         }
-        EXPECT_NE(ctx, 0u) << program;
+        EXPECT_NE(ctx, 0u) << program << " said: " << (setUp.empty() ? std::string("nothing") : setUp.back());
     }
 
     // Everything printed since the last call, once the client has handled
