@@ -402,7 +402,7 @@ __attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32
     touchOnePacket(destination, reader.packetSize);
     uint32_t n = 0;
     {
-        QuickRingLock lock(*region);
+        QuickRingLock lock(*region, ring.ringGate());
         if (!lock.held()) return generalWay;
         RingSlots ringSlots(*region, lock.counters().read, lock.counters().write);
         n = takeOne(ringSlots, reader, destination, which);

@@ -56,23 +56,29 @@ void enterGate(LockGate& gate, Pause pause) {
 // the word cleared.
 inline void leaveGate(LockGate& gate) { __atomic_store_n(&gate.held, 0, __ATOMIC_RELEASE); }
 
+// The gate at the place its search starts, or null.
+inline LockGate* firstPlaceGate(LockWord* word) {
+    LockGate& first = lockGates[firstGateEntry(word)];
+    return first.word == const_cast<uint32_t*>(word) ? &first : nullptr;
+}
+
 // acquireLock and releaseLock inlined, for the locks every read and put
 // takes: the same steps, with the way out to them for anything but a free
-// gate and a free word.
-inline bool acquireLockInline(LockWord* word) {
+// gate and a free word. `gate` is the word's gate, or null to go that way.
+inline bool acquireLockInline(LockWord* word, LockGate* gate) {
     const uint32_t me = lockIdOnceSetUp;
-    LockGate& gate = lockGates[firstGateEntry(word)];
-    if (me == 0 || gate.word != const_cast<uint32_t*>(word) || InterlockedCompareExchange(&gate.held, 1, 0) != 0)
-        return acquireLock(word);
+    if (me == 0 || !gate || InterlockedCompareExchange(&gate->held, 1, 0) != 0) return acquireLock(word);
     if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), static_cast<LONG>(me), 0) == 0) return false;
     return acquireWithGateHeld(word);
 }
 
-inline void releaseLockInline(LockWord* word) {
-    LockGate& gate = lockGates[firstGateEntry(word)];
-    if (gate.word != const_cast<uint32_t*>(word)) return releaseLock(word);
+inline void releaseLockInline(LockWord* word, LockGate* gate) {
+    if (!gate) return releaseLock(word);
     __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
-    leaveGate(gate);
+    leaveGate(*gate);
 }
+
+inline bool acquireLockInline(LockWord* word) { return acquireLockInline(word, firstPlaceGate(word)); }
+inline void releaseLockInline(LockWord* word) { releaseLockInline(word, firstPlaceGate(word)); }
 
 } // namespace WT

@@ -40,6 +40,7 @@ LoopArray::LoopArray(const wchar_t* regionName) {
         }
     }
     registerLock(&region_->ringLock);
+    ringGate_ = WT::gateFor(&region_->ringLock);
 }
 
 LoopArray::~LoopArray() {

@@ -49,11 +49,12 @@ inline bool countersSound(RingCounters counters) {
 // empties.
 class QuickRingLock {
 public:
-    explicit QuickRingLock(RingRegion& region) {
+    // `gate` is the ring lock's (LoopArray::ringGate).
+    QuickRingLock(RingRegion& region, WT::LockGate* gate) : gate_(gate) {
         const WriterFlag& flag = WriterFlag::shared();
         if (flag.word() != 0) return;
         LockWord* const word = &region.ringLock;
-        const bool recovered = WT::acquireLockInline(word);
+        const bool recovered = WT::acquireLockInline(word, gate);
         counters_ = RingCounters{region.readCounter, region.writeCounter};
         word_ = word;
         if (recovered || flag.word() != 0 || !countersSound(counters_)) release();
@@ -68,10 +69,11 @@ public:
 
 private:
     void release() {
-        if (word_) WT::releaseLockInline(word_);
+        if (word_) WT::releaseLockInline(word_, gate_);
         word_ = nullptr;
     }
 
+    WT::LockGate* gate_;
     LockWord* word_ = nullptr;
     RingCounters counters_{0, 1};
 };
@@ -105,6 +107,8 @@ public:
 
     bool mapped() const { return region_ != nullptr; }
     RingRegion* region() const { return region_; }
+    // The ring lock's gate, found once: every quick read takes the lock.
+    WT::LockGate* ringGate() const { return ringGate_; }
     LockWord* ringLock() const { return region_ ? &region_->ringLock : nullptr; }
 
     // Stores a packet made up in private, with the next serial, and returns
@@ -155,6 +159,7 @@ private:
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;
+    WT::LockGate* ringGate_ = nullptr;
 };
 
 // The process-wide view of the packet ring.

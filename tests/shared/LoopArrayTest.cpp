@@ -4,6 +4,7 @@
 #include "delivery/PacketReader.h"
 #include "diag/PerformanceCounter.h"
 #include "shared/CrossProcessLock.h"
+#include "shared/LockGate.h"
 #include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
@@ -223,6 +224,9 @@ TEST_F(Ring, OnePacketReadsGoTheGeneralWayWhenTheyMust) {
         {"the word left under our id", [] { *loopArray.ringLock() = ownLockId(); }, [] {}},
     };
     ASSERT_TRUE(WriterFlag::shared().mapped());
+    // Two gates for one word would let two threads of this process in at once.
+    ASSERT_NE(loopArray.ringGate(), nullptr);
+    EXPECT_EQ(loopArray.ringGate(), WT::existingGate(loopArray.ringLock())) << "the quick way's gate is the word's";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const ReadMode mode : {ReadMode::peek, ReadMode::get}) {
