@@ -340,10 +340,6 @@ uint32_t touchPackets(const LoopArray& ring, const ReadingContext& reader, void*
     return n;
 }
 
-} // namespace
-
-namespace {
-
 // The packet a one-packet read takes: the oldest queued, or the one of a
 // serial, which leaves the queue with every older one.
 struct OnePacket {
