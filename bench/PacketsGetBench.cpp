@@ -58,7 +58,8 @@ volatile LONG floorLock = 0;
 void copyUnderLock(unsigned char* to, const unsigned char* slots, uint32_t serial, size_t bytes) {
     while (InterlockedCompareExchange(&floorLock, 1, 0) != 0) YieldProcessor();
     copyFromSlot(to, slots, serial, bytes);
-    InterlockedExchange(&floorLock, 0);
+    // Freed as the library frees its locks: a release store is all x86 needs.
+    __atomic_store_n(&floorLock, 0, __ATOMIC_RELEASE);
 }
 
 // The ways of reading measured: WTPacketsGet of N, and WTPacket of the oldest

@@ -407,13 +407,22 @@ __attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32
     return static_cast<int>(n);
 }
 
+// In 64-bit, built without packing the reader's fields into vector
+// registers, which the read then takes apart again: 3-5 % of a one-packet
+// WTPacketsGet. Neither WTPacket nor the 32-bit build gains from it.
+#ifdef _WIN64
+#define WT_FIELD_BY_FIELD __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define WT_FIELD_BY_FIELD
+#endif
+
 } // namespace
 
-int getOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
+WT_FIELD_BY_FIELD int getOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
     return readOneQuickly(ring, handle, destination, {ReadMode::get, std::nullopt});
 }
 
-int peekOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
+WT_FIELD_BY_FIELD int peekOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
     return readOneQuickly(ring, handle, destination, {ReadMode::peek, std::nullopt});
 }
 
