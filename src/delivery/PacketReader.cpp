@@ -247,8 +247,17 @@ inline void copyWord(unsigned char* destination, const unsigned char* source, co
 // cursor: word by word, without a loop, each from its slot word, then a wide
 // handle and the padding. Nothing is read outside the slot, so the ring's
 // last slot needs no care.
-__attribute__((always_inline)) inline void copyOneOther(ReadingContext& context, void* destination,
-                                                        const PacketSlot* slots, uint32_t serial, uint32_t s) {
+// Out of line in 64-bit, where inlined it takes registers from the fixed
+// layouts' one-packet read (3 % of it); inline in 32-bit, where the call
+// costs a layout without a fixed copy 4 % and the fixed ones gain nothing.
+#ifdef _WIN64
+#define WT_OTHER_COPY __attribute__((noinline))
+#else
+#define WT_OTHER_COPY __attribute__((always_inline)) inline
+#endif
+
+WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial,
+                               uint32_t s) {
     const PacketLayout* layout = cachedPacketLayout(context.pktData);
     auto* out = static_cast<unsigned char*>(destination);
     if (!layout || logOn || !out || layout->size() != context.packetSize) {
@@ -352,7 +361,9 @@ __attribute__((always_inline)) inline uint32_t takeOne(RingSlots& ringSlots, Rea
                                                        void* destination, OnePacket which) {
     if (ringSlots.queued() == 0) return 0;
     const uint32_t serial = which.serial.value_or(ringSlots.readCounter() + 1);
-    if (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter()) return 0;
+    // Only a serial needs the test: with sound counters and a packet queued,
+    // the oldest lies between them.
+    if (which.serial && (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter())) return 0;
     copyOnePacket(reader, destination, ringSlots.slots(), serial);
     if (which.mode == ReadMode::get) ringSlots.removeThrough(serial);
     return 1;
