@@ -142,10 +142,22 @@ std::string nanoseconds(const Stats& s, int d) {
     return format("%.*f ns [%.*f–%.*f]", d, s.median * 1e9, d, s.p10 * 1e9, d, s.p90 * 1e9);
 }
 
-std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor) {
+namespace {
+std::vector<double> pairedRatios(const std::vector<double>& library, const std::vector<double>& floor) {
     std::vector<double> ratios;
     for (size_t i = 0; i < library.size() && i < floor.size(); ++i)
         if (floor[i] > 0) ratios.push_back(library[i] / floor[i]);
+    return ratios;
+}
+} // namespace
+
+double pairedRatio(const std::vector<double>& library, const std::vector<double>& floor) {
+    const std::vector<double> ratios = pairedRatios(library, floor);
+    return ratios.empty() ? 0 : statsOf(ratios).median;
+}
+
+std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor) {
+    const std::vector<double> ratios = pairedRatios(library, floor);
     if (ratios.empty()) return "—";
     const Stats s = statsOf(ratios);
     return format("%.2f–%.2f×", s.p10, s.p90);

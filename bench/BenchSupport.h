@@ -139,8 +139,12 @@ private:
 struct Row {
     std::string path, library, floor, ratio, spread, goal, verdict;
 };
-// The 10th to 90th percentile of the ratios of rounds measured in pairs, the
-// library's and the floor's side by side: "0.95–1.08×".
+// A row's ratio: the median of the ratios of rounds measured in pairs, the
+// library's and the floor's side by side. A stretch in which the machine or
+// the process runs slower takes both sides of a pair; the two medians taken
+// apart can each land in a different such stretch.
+double pairedRatio(const std::vector<double>& library, const std::vector<double>& floor);
+// The 10th to 90th percentile of the same ratios: "0.95–1.08×".
 std::string ratioSpread(const std::vector<double>& library, const std::vector<double>& floor);
 // Progress on standard error; notes are also kept for the results.
 void note(const char* fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));

@@ -168,7 +168,7 @@ private:
         const Stats qp = statsOf(s.puts[quietPhase]), bp = statsOf(s.puts[pollPhase]);
         const Stats busy = statsOf(s.rates[busyPhase]);
         const bool judged = goal[0] != '(';
-        const double ratio = b.median / q.median;
+        const double ratio = pairedRatio(s.rates[pollPhase], s.rates[quietPhase]);
         rows.push_back({"put rate, " + who, format("%.0f/s [%.0f–%.0f]", b.median, b.p10, b.p90),
                         format("%.0f/s [%.0f–%.0f]", q.median, q.p10, q.p90), format("%.2f×", ratio),
                         ratioSpread(s.rates[pollPhase], s.rates[quietPhase]), goal,
@@ -179,7 +179,7 @@ private:
         if (judged)
             note("contention, %s: polled %.2f× of the rate with the same apps busy without the library (%.0f/s); "
                  "slowest put %.2f ms polled, %.2f ms quiet",
-                 who.c_str(), b.median / busy.median, busy.median, bp.max * 1e3, qp.max * 1e3);
+                 who.c_str(), pairedRatio(s.rates[pollPhase], s.rates[busyPhase]), busy.median, bp.max * 1e3, qp.max * 1e3);
     }
 
     // The reader counts every packet of a paced run with the pollers going.

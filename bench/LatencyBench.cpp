@@ -21,7 +21,7 @@ LPARAM waitReply() {
 std::vector<Row> latencyRows(const std::vector<double>& libraryTimes, const std::vector<double>& floorTimes,
                              const std::vector<double>& callsTimes) {
     Stats l = statsOf(libraryTimes), f = statsOf(floorTimes), k = statsOf(callsTimes);
-    const double r50 = l.median / f.median, r99 = l.p99 / f.p99;
+    const double r50 = pairedRatio(libraryTimes, floorTimes), r99 = l.p99 / f.p99;
     const std::string spread = ratioSpread(libraryTimes, floorTimes);
     return {{"put → read in the app, p50", format("%.1f µs", l.median * 1e6), format("%.1f µs", f.median * 1e6),
              format("%.2f×", r50), spread, "≤ 1.2×", r50 <= 1.2 ? "met" : "missed"},
@@ -29,7 +29,7 @@ std::vector<Row> latencyRows(const std::vector<double>& libraryTimes, const std:
              format("%.2f×", r99), "—", "(report)", "—"},
             {"put → read in the app, against bare put calls + round trip (p50, p99)",
              format("%.1f µs, %.1f µs", l.median * 1e6, l.p99 * 1e6),
-             format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6), format("%.2f×", l.median / k.median),
+             format("%.1f µs, %.1f µs", k.median * 1e6, k.p99 * 1e6), format("%.2f×", pairedRatio(libraryTimes, callsTimes)),
              ratioSpread(libraryTimes, callsTimes), "(report)", "—"}};
 }
 

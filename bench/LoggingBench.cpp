@@ -74,7 +74,7 @@ std::vector<Row> benchLogging(Library&) {
              "from the settings, so both drivers ran with the log off");
     else
         note("logging: %d log file(s), %llu bytes written", files, bytes);
-    return {{"put, log at debug level to a file", microseconds(l), microseconds(q), format("%.2f×", l.median / q.median),
+    return {{"put, log at debug level to a file", microseconds(l), microseconds(q), format("%.2f×", pairedRatio(on, off)),
              ratioSpread(on, off), "(report)", bytes ? "—" : "log not set up"}};
 }
 

@@ -66,7 +66,7 @@ std::vector<Row> benchMemory(Library& lib) {
         rows.push_back({format("private memory gained by loading the DLL, %s", variants[v].name),
                         format("%.2f MB [%.2f–%.2f]", s.median / 1e6, s.p10 / 1e6, s.p90 / 1e6),
                         format("%.2f MB [%.2f–%.2f]", floor.median / 1e6, floor.p10 / 1e6, floor.p90 / 1e6),
-                        format("%.1f×", s.median / floor.median), ratioSpread(gained[v], gained[2]), "(report)",
+                        format("%.1f×", pairedRatio(gained[v], gained[2])), ratioSpread(gained[v], gained[2]), "(report)",
                         "—"});
     }
     note("memory: %d fresh processes each, interleaved; the shipped form is this build's DLL stripped as "

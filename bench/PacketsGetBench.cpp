@@ -160,7 +160,7 @@ private:
         const int n = read.n;
         const uint32_t size = packetSize(layout.pktData);
         const Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
-        const double ratio = l.median / f.median;
+        const double ratio = pairedRatio(libraryTimes, floorTimes);
         const double goal = n == 1 ? 2.5 : 3.0;
         const bool judged = n == 1 || n >= 64;
         const std::string how = read.bySerial ? "`WTPacket`" : format("`WTPacketsGet`, N = %d", n);

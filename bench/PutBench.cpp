@@ -54,7 +54,7 @@ std::vector<Row> benchPut(Library& lib) {
     app.wait(10000);
 
     Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
-    const double ratio = l.median / f.median;
+    const double ratio = pairedRatio(libraryTimes, floorTimes);
     note("put: %d x %d calls each, interleaved; the floor is GetForegroundWindow + PostMessageW", reps, batch);
     return {{"`qx_wintab_Put`, pass-through, log off, context on top", microseconds(l), microseconds(f),
              format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes), "≤ 1.05×",

@@ -75,7 +75,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.path.c_str(), r.library.c_str(), r.floor.c_str(),
                     r.ratio.c_str(), r.spread.c_str(), r.goal.c_str(), r.verdict.c_str());
     std::printf("\nTimes are medians with the 10th–90th percentile in brackets, unless p50/p99 is named; the "
-                "spread is the 10th–90th percentile of the ratio over the rounds measured side by side.\n\nNotes:\n\n");
+                "ratio is the median of the ratios of the rounds measured side by side (a p99's is the ratio of the "
+                "two p99s), and the spread their 10th–90th percentile.\n\nNotes:\n\n");
     for (const std::string& n : notes()) std::printf("- %s\n", n.c_str());
     std::fflush(stdout);
     lib.driver.uninit();
