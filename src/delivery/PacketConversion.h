@@ -44,7 +44,7 @@ public:
             words &= ~(((1u << count) - 1) << first);
             const uint32_t from = first * 4, length = count * 4;
             runs_[runCount_++] = Run{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(length)};
-            for (uint32_t w = 0; w < count; ++w) wordSources_[wordCount_++] = static_cast<uint8_t>(first + w);
+            for (uint32_t w = 0; w < count; ++w) wordSources_[wordCount_++] = static_cast<uint8_t>(from + 4 * w);
             to += length;
         }
         // The record as a 64-bit program's compiler lays it out, padding zeroed.
@@ -90,9 +90,9 @@ public:
         uint8_t from, to;
     };
     static constexpr uint32_t maxPieces = 8;
-    // A single packet goes word by word: the slot word that each 4 bytes of
-    // the packet come from, after a wide handle. No word is read outside the
-    // slot or written outside the packet.
+    // A single packet goes word by word: the offset in the slot of the word
+    // that each 4 bytes of the packet come from, after a wide handle. No word
+    // is read outside the slot or written outside the packet.
     static constexpr uint32_t maxWords = sizeof(PacketSlot) / 4;
     constexpr uint32_t wordCount() const { return wordCount_; }
     const uint8_t* wordSources() const { return wordSources_; }

@@ -236,7 +236,7 @@ void copyOneFixed(unsigned char* destination, const PacketSlot& slot) {
 // One word of a packet of any other layout, from the slot word it comes from.
 template <uint32_t K>
 inline void copyWord(unsigned char* destination, const unsigned char* source, const uint8_t* sources) {
-    std::memcpy(destination + 4 * K, source + 4 * sources[K], 4);
+    std::memcpy(destination + 4 * K, source + sources[K], 4);
 }
 
 #define WT_WORDS_DOWN(X) \
