@@ -418,6 +418,8 @@ __attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32
     return static_cast<int>(n);
 }
 
+} // namespace
+
 // In 64-bit, built without packing the reader's fields into vector
 // registers, which the read then takes apart again: 3-5 % of a one-packet
 // WTPacketsGet. Neither WTPacket nor the 32-bit build gains from it.
@@ -426,8 +428,6 @@ __attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32
 #else
 #define WT_FIELD_BY_FIELD
 #endif
-
-} // namespace
 
 WT_FIELD_BY_FIELD int getOldestQuickly(LoopArray& ring, uint32_t handle, void* destination) {
     return readOneQuickly(ring, handle, destination, {ReadMode::get, std::nullopt});

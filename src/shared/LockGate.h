@@ -31,18 +31,24 @@ inline unsigned firstGateEntry(LockWord* word) {
 
 LockGate* findGate(LockWord* word, bool make);
 
+// The gate at the place its search starts, or null.
+inline LockGate* firstPlaceGate(LockWord* word) {
+    LockGate& first = lockGates[firstGateEntry(word)];
+    return first.word == const_cast<uint32_t*>(word) ? &first : nullptr;
+}
+
 // The word's gate, made on first use; null when every entry is taken (the
 // lock then works without one, as a lock without own-id recovery).
 inline LockGate* gateFor(LockWord* word) {
-    LockGate& first = lockGates[firstGateEntry(word)];
-    return first.word == const_cast<uint32_t*>(word) ? &first : findGate(word, true);
+    LockGate* first = firstPlaceGate(word);
+    return first ? first : findGate(word, true);
 }
 
 // The word's gate if one was ever made; a word without one was never taken
 // by this process.
 inline LockGate* existingGate(LockWord* word) {
-    LockGate& first = lockGates[firstGateEntry(word)];
-    return first.word == const_cast<uint32_t*>(word) ? &first : findGate(word, false);
+    LockGate* first = firstPlaceGate(word);
+    return first ? first : findGate(word, false);
 }
 
 // Spins until the gate is held; `pause` is the waiting step, called with the
@@ -55,12 +61,6 @@ void enterGate(LockGate& gate, Pause pause) {
 // A release store after the word's: a thread of ours that gets in next sees
 // the word cleared.
 inline void leaveGate(LockGate& gate) { __atomic_store_n(&gate.held, 0, __ATOMIC_RELEASE); }
-
-// The gate at the place its search starts, or null.
-inline LockGate* firstPlaceGate(LockWord* word) {
-    LockGate& first = lockGates[firstGateEntry(word)];
-    return first.word == const_cast<uint32_t*>(word) ? &first : nullptr;
-}
 
 // acquireLock and releaseLock inlined, for the locks every read and put
 // takes: the same steps, with the way out to them for anything but a free
