@@ -170,6 +170,18 @@ public:
         return differs;
     }
 
+    // One packet in K pieces, with Wide its handle and padding after them,
+    // for a layout whose pieces write nothing past the packet; the caller
+    // makes sure they read nothing past the ring.
+    template <uint32_t K, bool Wide>
+    static void copyOneInPieces(const PacketLayout& layout, unsigned char* destination, const PacketSlot& slot) {
+        const auto* source = reinterpret_cast<const unsigned char*>(&slot);
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < K; ++k)
+            copy16(destination + layout.pieces_[k].to, source + layout.pieces_[k].from);
+        if constexpr (Wide) storeHandleAndPadding(destination, source, layout.paddingAt());
+    }
+
     // The same for one layout known when compiling: the offsets are
     // constants, which on 32-bit x86, short of registers, halves the cost of
     // a packet.

@@ -2,20 +2,17 @@
 
 #include <atomic>
 
+using namespace WT::layoutCache;
+
+std::atomic<uint32_t> WT::layoutCache::keys[capacity] = {};
+PacketLayout WT::layoutCache::layouts[capacity] = {
+    PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
+    PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
+    PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0)};
+
 namespace {
 
-// Entries are filled once and never change, so readers take no lock: an
-// entry is found by its key, which is stored only after its layout.
-constexpr uint32_t capacity = 16;
-std::atomic<uint32_t> keys[capacity] = {};
-PacketLayout layouts[capacity] = {PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
-                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
-                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0),
-                                  PacketLayout(0), PacketLayout(0), PacketLayout(0), PacketLayout(0)};
 std::atomic<uint32_t> claimed{0};
-
-// Bits above the layout's are ignored; the top bit marks a filled entry.
-constexpr uint32_t keyOf(uint32_t pktData) { return (pktData & 0x3FFFu) | 0x80000000u; }
 
 // A layout not found: worked out into the next free entry. Out of line, so
 // that the look-up takes no frame for a layout.

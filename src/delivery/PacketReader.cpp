@@ -242,29 +242,42 @@ inline void copyWord(unsigned char* destination, const unsigned char* source, co
 #define WT_WORDS_DOWN(X) \
     X(17) X(16) X(15) X(14) X(13) X(12) X(11) X(10) X(9) X(8) X(7) X(6) X(5) X(4) X(3) X(2) X(1) X(0)
 
+// One packet of a layout whose pieces stay inside it, in as many moves as
+// it has pieces; false for a piece count without a case.
+inline bool copyOneInPieces(const PacketLayout& layout, unsigned char* out, const PacketSlot& slot) {
+    switch (layout.pieceCount() * 2 + (layout.wideHandle() ? 1 : 0)) {
+#define WT_CASE(k) \
+    case 2 * k: PacketLayout::copyOneInPieces<k, false>(layout, out, slot); return true; \
+    case 2 * k + 1: PacketLayout::copyOneInPieces<k, true>(layout, out, slot); return true;
+        WT_CASE(1) WT_CASE(2) WT_CASE(3) WT_CASE(4) WT_CASE(5) WT_CASE(6) WT_CASE(7) WT_CASE(8)
+#undef WT_CASE
+    default: return false;
+    }
+}
+
+static_assert(PacketLayout::maxPieces == 8, "copyOneInPieces has a case for every piece count");
+
 // The packet of `serial`, in slot `s`, of any other layout, or of a fixed one
 // whose own copy does not fit the slot, under the ring lock, following the
-// cursor: word by word, without a loop, each from its slot word, then a wide
-// handle and the padding. Nothing is read outside the slot, so the ring's
-// last slot needs no care.
-// Out of line in 64-bit, where inlined it takes registers from the fixed
-// layouts' one-packet read (3 % of it); inline in 32-bit, where the call
-// costs a layout without a fixed copy 4 % and the fixed ones gain nothing.
-#ifdef _WIN64
-#define WT_OTHER_COPY __attribute__((noinline))
-#else
-#define WT_OTHER_COPY __attribute__((always_inline)) inline
-#endif
-
-WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial,
-                               uint32_t s) {
-    const PacketLayout* layout = cachedPacketLayout(context.pktData);
+// cursor: in the layout's pieces, which take half the moves of its words,
+// when they stay inside the packet and the ring; otherwise word by word,
+// without a loop, each from its slot word, then a wide handle and the
+// padding, which reads nothing outside the slot. Calls only in tail place:
+// the copy then needs no frame.
+__attribute__((always_inline)) inline void copyOneIn(const PacketLayout* layout, ReadingContext& context,
+                                                     void* destination, const PacketSlot* slots, uint32_t serial,
+                                                     uint32_t s) {
     auto* out = static_cast<unsigned char*>(destination);
     if (!layout || logOn || !out || layout->size() != context.packetSize) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
     const PacketSlot& slot = slots[s];
+    if (layout->overrun() == 0 && (layout->overread() == 0 || s + 1 != ringSlotCount) &&
+        copyOneInPieces(*layout, out, slot)) {
+        followCursor(context, slot);
+        return;
+    }
     const auto* source = reinterpret_cast<const unsigned char*>(&slot);
     unsigned char* words = out + (layout->wideHandle() ? sizeof(uint64_t) : 0);
     const uint8_t* sources = layout->wordSources();
@@ -279,7 +292,30 @@ WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, cons
     followCursor(context, slot);
 }
 
-static_assert(PacketLayout::maxWords == 18, "copyOneOther has a case for every word count");
+// A layout other than the one cached first, looked up in the whole cache.
+__attribute__((noinline)) void copyOneLookedUp(ReadingContext& context, void* destination, const PacketSlot* slots,
+                                               uint32_t serial, uint32_t s) {
+    copyOneIn(cachedPacketLayout(context.pktData), context, destination, slots, serial, s);
+}
+
+// Out of line in 64-bit, where inlined it takes registers from the fixed
+// layouts' one-packet read (3 % of it); inline in 32-bit, where the call
+// costs a layout without a fixed copy 4 % and the fixed ones gain nothing.
+#ifdef _WIN64
+#define WT_OTHER_COPY __attribute__((noinline))
+#else
+#define WT_OTHER_COPY __attribute__((always_inline)) inline
+#endif
+
+WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial,
+                               uint32_t s) {
+    if (const PacketLayout* layout = firstCachedPacketLayout(context.pktData))
+        copyOneIn(layout, context, destination, slots, serial, s);
+    else
+        copyOneLookedUp(context, destination, slots, serial, s);
+}
+
+static_assert(PacketLayout::maxWords == 18, "copyOneIn has a case for every word count");
 
 // A fixed layout's packet in the slot `s`; false when it needs the general path.
 template <uint32_t PktData>
