@@ -273,6 +273,27 @@ TEST_F(PacketFunctions, IdleRulePostsInfoChangeOnceAfterFiveMinutes) {
     EXPECT_TRUE(infoChanges().empty());
 }
 
+// On the system's clock the rule does nothing while the tick count stands
+// still, unless the activity tick changed meanwhile (a context opened, or
+// here set back by five minutes): that read must still bring the message.
+TEST_F(PacketFunctions, IdleRuleOnTheSystemClockCountsAnActivityTickChangedWithinOneTick) {
+    bool withinOneTick = false;
+    for (int attempt = 0; attempt < 20 && !withinOneTick; ++attempt) {
+        put(3);
+        lastActivityTick = 0;
+        const uint64_t ticks = sharedTickGlance();
+        ASSERT_EQ(WTPacketsGet(hctx(top_), 1, packets_), 1);
+        lastActivityTick -= idleInfoChangeMs;
+        ASSERT_EQ(WTPacketsGet(hctx(top_), 1, packets_), 1);
+        const uint64_t renewed = lastActivityTick;
+        ASSERT_EQ(WTPacketsGet(hctx(top_), 1, packets_), 1);
+        withinOneTick = sharedTickGlance() == ticks;
+        EXPECT_EQ(infoChanges(), std::vector<LPARAM>{0x10004}) << "attempt " << attempt;
+        EXPECT_GE(lastActivityTick, renewed) << "attempt " << attempt;
+    }
+    EXPECT_TRUE(withinOneTick) << "the tick count moved during every attempt, so the rule's look was never tried";
+}
+
 TEST_F(PacketFunctions, BadInputGivesTheDocumentedAnswers) {
     const HCTX top = hctx(top_), none = hctx(0), unknown = hctx(12345);
     int n = -7;
