@@ -45,8 +45,9 @@ inline void storeLastCursor(const ReadingContext& reader, int32_t before) {
 }
 
 // A packet whose cursor differs from the last one the context saw announces
-// the change.
-inline void followCursor(ReadingContext& context, const PacketSlot& slot) {
+// the change. Nothing is thrown under the ring lock: saying so lets a read
+// keep its lock's owner in registers rather than ready for an unwinding.
+inline void followCursor(ReadingContext& context, const PacketSlot& slot) noexcept {
     const int32_t cursor = static_cast<int32_t>(slot.pkCursor);
     if (cursor == context.lastCursor) return;
     context.lastCursor = cursor;
@@ -308,7 +309,7 @@ __attribute__((noinline)) void copyOneLookedUp(ReadingContext& context, void* de
 #endif
 
 WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial,
-                               uint32_t s) {
+                               uint32_t s) noexcept {
     if (const PacketLayout* layout = firstCachedPacketLayout(context.pktData))
         copyOneIn(layout, context, destination, slots, serial, s);
     else
