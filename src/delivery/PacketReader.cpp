@@ -245,7 +245,8 @@ inline void copyWord(unsigned char* destination, const unsigned char* source, co
 
 // One packet of a layout whose pieces stay inside it, in as many moves as
 // it has pieces; false for a piece count without a case.
-inline bool copyOneInPieces(const PacketLayout& layout, unsigned char* out, const PacketSlot& slot) {
+__attribute__((always_inline)) inline bool copyOneInPieces(const PacketLayout& layout, unsigned char* out,
+                                                          const PacketSlot& slot) {
     switch (layout.pieceCount() * 2 + (layout.wideHandle() ? 1 : 0)) {
 #define WT_CASE(k) \
     case 2 * k: PacketLayout::copyOneInPieces<k, false>(layout, out, slot); return true; \
