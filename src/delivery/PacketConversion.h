@@ -64,6 +64,8 @@ public:
             if (read > sizeof(PacketSlot) + overread_) overread_ = read - static_cast<uint32_t>(sizeof(PacketSlot));
         }
         exactTail_ = size_ ? (overrun_ + size_ - 1) / size_ : 0;
+        if (overrun_ == 0 && pieceCount_ > 0)
+            onePacketCase_ = static_cast<uint8_t>(pieceCount_ * 2 + (wideHandle_ ? 1 : 0));
     }
     // Bytes of one packet: its fields, and in a 64-bit process with a handle
     // the zeros that pad the record to a multiple of 8.
@@ -108,6 +110,9 @@ public:
     // The packets at the end of a batch that the overrun would carry past
     // it: they are copied exactly.
     constexpr uint32_t exactTail() const { return exactTail_; }
+    // How a single packet goes in pieces: twice their count, plus one with a
+    // wide handle; 0 when they would write past the packet.
+    constexpr uint32_t onePacketCase() const { return onePacketCase_; }
 
     // Copies `count` packets out of adjacent slots, `stride` bytes apart, in
     // K pieces each, and with Wide the 8-byte handle and the padding. The
@@ -273,6 +278,7 @@ private:
     bool contained_ = false;
     uint8_t padding_ = 0;
     uint8_t wordCount_ = 0;
+    uint8_t onePacketCase_ = 0;
     uint8_t wordSources_[maxWords] = {};
     Run runs_[7] = {};
     Piece pieces_[maxPieces] = {};

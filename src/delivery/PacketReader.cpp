@@ -244,10 +244,10 @@ inline void copyWord(unsigned char* destination, const unsigned char* source, co
     X(17) X(16) X(15) X(14) X(13) X(12) X(11) X(10) X(9) X(8) X(7) X(6) X(5) X(4) X(3) X(2) X(1) X(0)
 
 // One packet of a layout whose pieces stay inside it, in as many moves as
-// it has pieces; false for a piece count without a case.
+// it has pieces; false for a layout that cannot go so.
 __attribute__((always_inline)) inline bool copyOneInPieces(const PacketLayout& layout, unsigned char* out,
                                                           const PacketSlot& slot) {
-    switch (layout.pieceCount() * 2 + (layout.wideHandle() ? 1 : 0)) {
+    switch (layout.onePacketCase()) {
 #define WT_CASE(k) \
     case 2 * k: PacketLayout::copyOneInPieces<k, false>(layout, out, slot); return true; \
     case 2 * k + 1: PacketLayout::copyOneInPieces<k, true>(layout, out, slot); return true;
@@ -264,19 +264,19 @@ static_assert(PacketLayout::maxPieces == 8, "copyOneInPieces has a case for ever
 // cursor: in the layout's pieces, which take half the moves of its words,
 // when they stay inside the packet and the ring; otherwise word by word,
 // without a loop, each from its slot word, then a wide handle and the
-// padding, which reads nothing outside the slot. Calls only in tail place:
-// the copy then needs no frame.
+// padding, which reads nothing outside the slot. The log is off and there is
+// a buffer: copyOnePacket sent the rest to the general copy. Calls only in
+// tail place: the copy then needs no frame.
 __attribute__((always_inline)) inline void copyOneIn(const PacketLayout* layout, ReadingContext& context,
                                                      void* destination, const PacketSlot* slots, uint32_t serial,
                                                      uint32_t s) {
     auto* out = static_cast<unsigned char*>(destination);
-    if (!layout || logOn || !out || layout->size() != context.packetSize) {
+    if (!layout || layout->size() != context.packetSize) {
         copyPackets(context, destination, slots, serial, 1);
         return;
     }
     const PacketSlot& slot = slots[s];
-    if (layout->overrun() == 0 && (layout->overread() == 0 || s + 1 != ringSlotCount) &&
-        copyOneInPieces(*layout, out, slot)) {
+    if ((layout->overread() == 0 || s + 1 != ringSlotCount) && copyOneInPieces(*layout, out, slot)) {
         followCursor(context, slot);
         return;
     }
@@ -292,6 +292,13 @@ __attribute__((always_inline)) inline void copyOneIn(const PacketLayout* layout,
     }
     if (layout->wideHandle()) writeWideHandle(out, source, layout->size(), context.pktData);
     followCursor(context, slot);
+}
+
+// With the log on or no buffer: the general copy, which logs each packet.
+// Out of line, and like everything under the ring lock it throws nothing.
+__attribute__((noinline)) void copyOneGenerally(ReadingContext& context, void* destination, const PacketSlot* slots,
+                                                uint32_t serial) noexcept {
+    copyPackets(context, destination, slots, serial, 1);
 }
 
 // A layout other than the one cached first, looked up in the whole cache.
@@ -334,16 +341,18 @@ __attribute__((always_inline)) inline void copyOnePacket(ReadingContext& context
                                                          const PacketSlot* slots, uint32_t serial) {
     const uint32_t s = serial % ringSlotCount;
     auto* out = static_cast<unsigned char*>(destination);
+    if (logOn || !out) {
+        copyOneGenerally(context, destination, slots, serial);
+        return;
+    }
     bool copied = false;
-    if (!logOn && out) {
-        switch (context.pktData & 0x3FFFu) {
+    switch (context.pktData & 0x3FFFu) {
 #define WT_CASE(bits) \
     case bits: copied = copyOneOfFixed<bits>(context, out, slots, s); break;
-            WT_FIXED_LAYOUTS(WT_CASE)
-            WT_CASE(0x3FFF)
+        WT_FIXED_LAYOUTS(WT_CASE)
+        WT_CASE(0x3FFF)
 #undef WT_CASE
-        default: break;
-        }
+    default: break;
     }
     if (copied)
         followCursor(context, slots[s]);
