@@ -6,6 +6,7 @@
 #include "contexts/CtxManager.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketReader.h"
+#include "diag/LogCalls.h"
 #include "shared/LoopArray.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
@@ -72,6 +73,42 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
                     ASSERT_EQ(got[i], 0xCD) << "layout " << std::hex << pktData << std::dec << ", byte " << i;
                 }
             }
+        }
+    }
+    reader.handle = 0;
+}
+
+// With the log on a single packet takes the general copy, which logs it: the
+// bytes are those the quick copies give with the log off, for a fixed layout,
+// one without a fixed copy, the whole slot and one field, inside the ring and
+// in its last slot.
+TEST(PacketBatchEveryLayout, ASinglePacketIsTheSameWithTheLogOn) {
+    ASSERT_TRUE(loopArray.mapped());
+    RingRegion* ring = loopArray.region();
+    for (uint32_t s = 0; s < ringSlotCount; ++s) {
+        uint32_t words[18];
+        for (uint32_t w = 0; w < 18; ++w) words[w] = wordOf(s, w);
+        std::memcpy(&ring->slots[s], words, sizeof words);
+    }
+    ContextRecord& reader = ctxManager.region()->table[0];
+    reader.handle = ctxManager.nextHandle();
+    reader.overlapOrder = 0;
+    reader.lastCursor = 1;
+    const bool logWasOn = logOn;
+    for (uint32_t pktData : {0x15FFu, 0x15F5u, 0x3FFFu, 0x0080u}) {
+        reader.logContext.lcPktData = pktData;
+        reader.packetSize = packetSizeOf(pktData);
+        for (uint32_t serial : {5u, 449u}) {
+            ring->readCounter = serial - 1;
+            ring->writeCounter = serial + 1;
+            std::vector<unsigned char> off(nativePacketSizeOf(pktData) + 32, 0xCD), on = off;
+            logOn = false;
+            ASSERT_EQ(getPackets(loopArray, &reader, 1, off.data(), ReadMode::peek), 1u);
+            logOn = true;
+            const uint32_t copied = getPackets(loopArray, &reader, 1, on.data(), ReadMode::peek);
+            logOn = logWasOn;
+            ASSERT_EQ(copied, 1u);
+            EXPECT_EQ(on, off) << "layout " << std::hex << pktData << std::dec << ", serial " << serial;
         }
     }
     reader.handle = 0;
