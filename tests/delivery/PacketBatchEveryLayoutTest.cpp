@@ -21,14 +21,19 @@ namespace {
 
 uint32_t wordOf(uint32_t slot, uint32_t word) { return word == 5 ? 1 : slot * 100 + word + 1; }
 
-TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) {
-    ASSERT_TRUE(loopArray.mapped());
-    RingRegion* ring = loopArray.region();
+// Every slot's words told apart by slot and word, the cursor 1 throughout.
+void fillSlots(RingRegion& ring) {
     for (uint32_t s = 0; s < ringSlotCount; ++s) {
         uint32_t words[18];
         for (uint32_t w = 0; w < 18; ++w) words[w] = wordOf(s, w);
-        std::memcpy(&ring->slots[s], words, sizeof words);
+        std::memcpy(&ring.slots[s], words, sizeof words);
     }
+}
+
+TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) {
+    ASSERT_TRUE(loopArray.mapped());
+    RingRegion* ring = loopArray.region();
+    fillSlots(*ring);
     // From the ring's start, up to its last slot, across the wrap, and a
     // single packet, in the last slot and inside the ring.
     const struct {
@@ -85,11 +90,7 @@ TEST(PacketBatchEveryLayout, EachPacketHoldsItsFieldsAndTheBufferEndsAtTheLast) 
 TEST(PacketBatchEveryLayout, ASinglePacketIsTheSameWithTheLogOn) {
     ASSERT_TRUE(loopArray.mapped());
     RingRegion* ring = loopArray.region();
-    for (uint32_t s = 0; s < ringSlotCount; ++s) {
-        uint32_t words[18];
-        for (uint32_t w = 0; w < 18; ++w) words[w] = wordOf(s, w);
-        std::memcpy(&ring->slots[s], words, sizeof words);
-    }
+    fillSlots(*ring);
     ContextRecord& reader = ctxManager.region()->table[0];
     reader.handle = ctxManager.nextHandle();
     reader.overlapOrder = 0;
