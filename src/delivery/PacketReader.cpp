@@ -307,9 +307,10 @@ __attribute__((noinline)) void copyOneLookedUp(ReadingContext& context, void* de
     copyOneIn(cachedPacketLayout(context.pktData), context, destination, slots, serial, s);
 }
 
-// Out of line in 64-bit, where inlined it takes registers from the fixed
-// layouts' one-packet read (3 % of it); inline in 32-bit, where the call
-// costs a layout without a fixed copy 4 % and the fixed ones gain nothing.
+// Out of line in 64-bit, where inlined it has taken registers from the
+// fixed layouts' one-packet read (up to 3 % of it) and gains nothing; inline
+// in 32-bit, where the call costs a layout without a fixed copy 4 % and the
+// fixed ones gain nothing.
 #ifdef _WIN64
 #define WT_OTHER_COPY __attribute__((noinline))
 #else
