@@ -307,18 +307,10 @@ __attribute__((noinline)) void copyOneLookedUp(ReadingContext& context, void* de
     copyOneIn(cachedPacketLayout(context.pktData), context, destination, slots, serial, s);
 }
 
-// Out of line in 64-bit, where inlined it has taken registers from the
-// fixed layouts' one-packet read (up to 3 % of it) and gains nothing; inline
-// in 32-bit, where the call costs a layout without a fixed copy 4 % and the
-// fixed ones gain nothing.
-#ifdef _WIN64
-#define WT_OTHER_COPY __attribute__((noinline))
-#else
-#define WT_OTHER_COPY __attribute__((always_inline)) inline
-#endif
-
-WT_OTHER_COPY void copyOneOther(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t serial,
-                               uint32_t s) noexcept {
+// Inline: the call costs a layout without a fixed copy 4 % of a one-packet
+// read in either width, and the fixed layouts nothing measurable.
+__attribute__((always_inline)) inline void copyOneOther(ReadingContext& context, void* destination,
+                                                        const PacketSlot* slots, uint32_t serial, uint32_t s) noexcept {
     if (const PacketLayout* layout = firstCachedPacketLayout(context.pktData))
         copyOneIn(layout, context, destination, slots, serial, s);
     else
