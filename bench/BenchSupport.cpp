@@ -269,4 +269,9 @@ const std::vector<std::string>& notes() { return keptNotes; }
 
 void resetControl() { std::memset(const_cast<Control*>(&control()), 0, sizeof(Control)); }
 
+bool& smokeRun() {
+    static bool smoke = false;
+    return smoke;
+}
+
 } // namespace bench

@@ -151,6 +151,10 @@ void note(const char* fmt, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 
 const std::vector<std::string>& notes();
 // Zeroes the control block between benchmarks (no worker may be running).
 void resetControl();
+// A smoke run (wtbench --smoke, as the tests start it): the benchmarks whose
+// rounds take minutes on a slow machine measure only a few, enough to show
+// that they run to their table.
+bool& smokeRun();
 
 // The benchmarks; each prints its rows and returns them.
 std::vector<Row> benchPut(Library& lib);

@@ -37,7 +37,7 @@ constexpr Phase phaseOrder[3][3] = {{quietPhase, pollPhase, busyPhase},
                                     {busyPhase, quietPhase, pollPhase}};
 // Rounds of each phase in a case: on a machine shared with other work, fewer
 // let one slow stretch of the machine decide a median.
-constexpr int roundsPerPhase = 16;
+int roundsPerPhase() { return smokeRun() ? 2 : 16; }
 
 // The rates and put times of each phase.
 struct Samples {
@@ -118,7 +118,7 @@ public:
         Samples s;
         LONG64 peeks = 0;
         double pollSeconds = 0;
-        for (int round = 0; round < 3 * roundsPerPhase; ++round) {
+        for (int round = 0; round < 3 * roundsPerPhase(); ++round) {
             const Phase phase = phaseOrder[round / 3 % 3][round % 3];
             for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
             InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
@@ -135,7 +135,7 @@ public:
         const std::string who = format("%d apps polling `WTPacketsPeek`, %s", pollers_, k.name);
         rateRows(who, s, "≥ 0.8×", rows);
         note("contention, %s: %d rounds of 0.25 s each of quiet, polling and busy apps; %.0f peeks/s together",
-             who.c_str(), roundsPerPhase, static_cast<double>(peeks) / pollSeconds);
+             who.c_str(), roundsPerPhase(), static_cast<double>(peeks) / pollSeconds);
         for (int phase : {quietPhase, busyPhase}) {
             reference_.rates[phase].insert(reference_.rates[phase].end(), s.rates[phase].begin(), s.rates[phase].end());
             reference_.puts[phase].insert(reference_.puts[phase].end(), s.puts[phase].begin(), s.puts[phase].end());

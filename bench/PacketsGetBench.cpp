@@ -5,6 +5,9 @@
 #include "shared/LoopArray.h"
 #include "shared/RegionNames.h"
 
+#include <cpuid.h>
+#include <x86intrin.h>
+
 #include <cstddef>
 
 #include <algorithm>
@@ -38,6 +41,41 @@ const unsigned char* ringView() {
 
 constexpr size_t slotBytes = sizeof(PacketSlot), ringBytes = ringSlotCount * slotBytes;
 
+// A batch round of a fast machine lasts a few hundred nanoseconds, where the
+// performance counter under Wine moves in steps of 100 ns: a floor of six
+// steps would be off by a sixth. Rounds are timed on the processor's
+// time-stamp counter, when it runs at a constant rate, turned into seconds
+// against the performance counter; else on the performance counter.
+class RoundClock {
+public:
+    RoundClock() {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(0x80000007u, &a, &b, &c, &d) || !(d & (1u << 8))) return;
+        const int64_t q0 = ticks();
+        const uint64_t c0 = cycles();
+        spinFor(0.05);
+        const int64_t q1 = ticks();
+        const uint64_t c1 = cycles();
+        perSecond_ = static_cast<double>(c1 - c0) / bench::seconds(q1 - q0);
+    }
+    uint64_t now() const { return perSecond_ > 0 ? cycles() : static_cast<uint64_t>(ticks()); }
+    double seconds(uint64_t elapsed) const {
+        return perSecond_ > 0 ? static_cast<double>(elapsed) / perSecond_ : bench::seconds(static_cast<int64_t>(elapsed));
+    }
+    // The time-stamp counter's rate, or 0 when rounds go by the performance counter.
+    double perSecond() const { return perSecond_; }
+
+private:
+    // Fenced, so that the work timed neither starts before the read nor ends after it.
+    static uint64_t cycles() {
+        _mm_lfence();
+        const uint64_t t = __rdtsc();
+        _mm_lfence();
+        return t;
+    }
+    double perSecond_ = 0;
+};
+
 // The floor's copy: the bytes starting at the slot of the packet `serial`,
 // as many as the library hands out; past the ring's end it goes on at its
 // start (448 records of 80 bytes are more than the ring's slots hold).
@@ -70,7 +108,8 @@ struct Read {
     bool bySerial;
 };
 
-constexpr int rounds = 61;
+// Each round refills the ring: 448 puts.
+int rounds() { return smokeRun() ? 3 : 61; }
 
 struct Layout {
     UINT pktData;
@@ -81,10 +120,12 @@ class PacketsBench {
 public:
     PacketsBench(Library& lib, const unsigned char* view) : lib_(lib), view_(view), slots_(view + offsetof(RingRegion, slots)) {}
 
+    const RoundClock& clock() const { return clock_; }
+
     Row measure(HCTX ctx, const Layout& layout, const Read& read) {
         std::vector<double> libraryTimes, floorTimes;
         int shortReads = 0;
-        for (int rep = 0; rep < rounds; ++rep) {
+        for (int rep = 0; rep < rounds(); ++rep) {
             fill();
             if (rep % 2) {
                 warmForLibrary(ctx);
@@ -99,7 +140,7 @@ public:
                 shortReads += !runLibrary(ctx, read, libraryTimes);
             }
         }
-        if (shortReads) note("packets: %d of %d rounds read fewer packets than asked", shortReads, rounds);
+        if (shortReads) note("packets: %d of %d rounds read fewer packets than asked", shortReads, rounds());
         return rowOf(layout, read, libraryTimes, floorTimes);
     }
 
@@ -118,12 +159,12 @@ private:
     bool runLibrary(HCTX ctx, const Read& read, std::vector<double>& times) {
         const int n = read.n, calls = 448 / n;
         const uint32_t oldest = oldestSerial();
-        const int64_t t0 = ticks();
+        const uint64_t t0 = clock_.now();
         int got = 0;
         for (int k = 0; k < calls; ++k)
             got += read.bySerial ? lib_.WTPacket(ctx, oldest + static_cast<UINT>(k), buffer_.data())
                                  : lib_.WTPacketsGet(ctx, n, buffer_.data());
-        times.push_back(seconds(ticks() - t0) / (calls * n));
+        times.push_back(clock_.seconds(clock_.now() - t0) / (calls * n));
         return got == calls * n;
     }
 
@@ -132,7 +173,7 @@ private:
         const int n = read.n, calls = 448 / n;
         const uint32_t oldest = oldestSerial();
         const size_t bytes = static_cast<size_t>(n) * packetSize(layout.pktData);
-        const int64_t t0 = ticks();
+        const uint64_t t0 = clock_.now();
         for (int k = 0; k < calls; ++k) {
             const uint32_t serial = oldest + static_cast<uint32_t>(k * n);
             if (n == 1)
@@ -140,7 +181,7 @@ private:
             else
                 copyFromSlot(buffer_.data(), slots_, serial, bytes);
         }
-        times.push_back(seconds(ticks() - t0) / (calls * n));
+        times.push_back(clock_.seconds(clock_.now() - t0) / (calls * n));
     }
 
     // Both start with the slots and the buffer in the cache, each side last
@@ -172,6 +213,7 @@ private:
     uint32_t oldestSerial() const { return *reinterpret_cast<const volatile uint32_t*>(view_ + offsetof(RingRegion, readCounter)) + 1; }
 
     Library& lib_;
+    const RoundClock clock_;
     const unsigned char* view_;
     const unsigned char* slots_;
     // Room for the whole ring, and for 448 records of either width.
@@ -221,7 +263,12 @@ std::vector<Row> benchPacketsGet(Library& lib) {
          "into the same buffer, and for a one-packet read takes and frees one uncontended lock around the copy; "
          "both sides start with the slots and the buffer in the cache, each having last read the slots through "
          "its own view of the ring; a batch is judged where a read takes one (N ≥ 64)",
-         packetSize(fullLayout), rounds);
+         packetSize(fullLayout), rounds());
+    if (bench.clock().perSecond() > 0)
+        note("packets: rounds timed on the time-stamp counter, %.3f GHz against the performance counter",
+             bench.clock().perSecond() / 1e9);
+    else
+        note("packets: rounds timed on the performance counter (the time-stamp counter's rate is not constant)");
     return rows;
 }
 

@@ -2,8 +2,9 @@
 // same run. Loads wintab32.dll by full path (the one next to this program, or
 // WTBENCH_DLL) and starts its own worker processes.
 //
-//   wtbench.exe [put] [packets] [latency] [sustained] [contention] [handoff] [logging] [memory]
+//   wtbench.exe [--smoke] [put] [packets] [latency] [sustained] [contention] [handoff] [logging] [memory]
 // Without names every benchmark runs. Prints a Markdown table and notes.
+// --smoke measures few rounds: the table then only shows that each runs.
 #include "BenchSupport.h"
 
 #include <fcntl.h>
@@ -44,6 +45,13 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wcsncmp(argv[1], L"worker-", 7) == 0) return worker(argc, argv);
 
     _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<const wchar_t*> names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::wcscmp(argv[i], L"--smoke") == 0)
+            smokeRun() = true;
+        else
+            names.push_back(argv[i]);
+    }
     control();  // the block exists before any worker starts
     SettingsOverride settings(baseSettings);
     Library& lib = Library::load();
@@ -58,8 +66,8 @@ int wmain(int argc, wchar_t** argv) {
     };
     std::vector<Row> rows;
     for (const auto& [name, run] : benches) {
-        bool chosen = argc < 2;
-        for (int i = 1; i < argc; ++i) chosen = chosen || std::wcscmp(argv[i], name) == 0;
+        bool chosen = names.empty();
+        for (const wchar_t* n : names) chosen = chosen || std::wcscmp(n, name) == 0;
         if (!chosen) continue;
         for (Row& row : run(lib)) {
             std::fprintf(stderr, "  -> %s: %s | %s | %s\n", row.path.c_str(), row.library.c_str(), row.floor.c_str(),

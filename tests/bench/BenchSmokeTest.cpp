@@ -20,7 +20,7 @@ class BenchSmoke : public ::testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(BenchSmoke, RunsToItsTable) {
     DriverFolderFiles files({L"wintab32.ini"});
-    ChildProcess bench(L"wtbench.exe", {GetParam()});
+    ChildProcess bench(L"wtbench.exe", {L"--smoke", GetParam()});
     ASSERT_TRUE(bench.started());
     std::vector<std::string> lines;
     for (std::string line = bench.readLine(100000); !line.empty(); line = bench.readLine(100000)) lines.push_back(line);
