@@ -19,6 +19,11 @@ trap wt_wine_stop EXIT
 results=bench/RESULTS.md
 widths="${WT_BENCH_WIDTH:-win32 win64}"
 cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
+# The model name alone may not tell one processor generation from the next,
+# whose copies and system calls differ in speed.
+family="$(lscpu | sed -n 's/^CPU family: *//p' | head -n 1)"
+model="$(lscpu | sed -n 's/^Model: *//p' | head -n 1)"
+[ -n "$family" ] && cpu="${cpu:-unknown CPU} (family $family, model ${model:-?})"
 
 # The section of one width: between its two marker lines.
 section() {
