@@ -301,9 +301,10 @@ __attribute__((noinline)) void copyOneGenerally(ReadingContext& context, void* d
     copyPackets(context, destination, slots, serial, 1);
 }
 
-// A layout other than the one cached first, looked up in the whole cache.
+// A layout other than the one cached first, looked up in the whole cache;
+// under the ring lock, so it throws nothing either.
 __attribute__((noinline)) void copyOneLookedUp(ReadingContext& context, void* destination, const PacketSlot* slots,
-                                               uint32_t serial, uint32_t s) {
+                                               uint32_t serial, uint32_t s) noexcept {
     copyOneIn(cachedPacketLayout(context.pktData), context, destination, slots, serial, s);
 }
 
