@@ -103,8 +103,10 @@ int drainApp(const Args&) {
 // <count> puts in strokes of 500 reports each, with the usage of the process
 // measured between. With "self" the context on top is this process's own,
 // drained every 1000 puts; otherwise the foreground window belongs to
-// another process. Prints "usage <what> <before> <after>" for each measure of
-// Usage, then "puts <count> <stored> <milliseconds>".
+// another process. Prints "progress <puts>" every 5000 puts, so that a reader
+// waits for a stuck driver and not for a slow window server, then
+// "usage <what> <before> <after>" for each measure of Usage, then
+// "puts <count> <stored> <milliseconds>".
 int putMany(const Args& args) {
     unsigned long count = number(args, 0, 1000000);
     bool self = args.size() > 1 && args[1] == L"self";
@@ -132,9 +134,10 @@ int putMany(const Args& args) {
             if (qx_wintab_Put(&r) != 0) ++stored;
             if (i % 500 == 499) qx_wintab_OnTimeout(0);
             if (self && i % 1000 == 999) drain.run();
+            if (i % 5000 == 4999) say("progress %lu", i + 1);
         }
     };
-    strokes(20000);
+    strokes(10000);
     if (self) drain.run();
     Usage before = usage();
     stored = 0;

@@ -18,7 +18,7 @@ struct Measured {
     unsigned long long puts = 0, stored = 0, milliseconds = 0;
 };
 
-// Reads the put-many lines up to its "puts" line.
+// Reads the put-many lines up to its "puts" line; the timeout is per line.
 Measured readPutMany(ChildProcess& driver, DWORD timeoutMs) {
     Measured m;
     for (;;) {
@@ -36,7 +36,9 @@ Measured readPutMany(ChildProcess& driver, DWORD timeoutMs) {
 
 // The pass-through algorithm with every diagnostic off, so that what is
 // measured is the producer and the ring. A leak of a handle per put, or of a
-// few bytes, would be far past the slack after this many puts. (Wine keeps no
+// few bytes, would be far past the slack after this many puts; more puts would
+// only outlast the test's time where a put costs a quarter of a millisecond of
+// window-server requests. (Wine keeps no
 // handle count and no private usage, so those two read 0; the open handles
 // and the committed private regions are counted by the helper itself.)
 TEST(ResourceUse, ManyPutsLeaveHandlesAndPrivateMemoryFlat) {
@@ -48,8 +50,8 @@ TEST(ResourceUse, ManyPutsLeaveHandlesAndPrivateMemoryFlat) {
         unsigned long puts;
         bool self;
     } cases[] = {
-        {"context of a foreground window of another process", 150000, false},
-        {"the driver's own context, drained by itself", 200000, true},
+        {"context of a foreground window of another process", 50000, false},
+        {"the driver's own context, drained by itself", 50000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
