@@ -128,7 +128,7 @@ public:
         for (int rep = 0; rep < rounds(); ++rep) {
             fill();
             if (rep % 2) {
-                warmForLibrary(ctx);
+                warmForLibrary(ctx, read);
                 shortReads += !runLibrary(ctx, read, libraryTimes);
                 fill();
                 warmForFloor(ctx);
@@ -136,7 +136,7 @@ public:
             } else {
                 warmForFloor(ctx);
                 runFloor(layout, read, floorTimes);
-                warmForLibrary(ctx);
+                warmForLibrary(ctx, read);
                 shortReads += !runLibrary(ctx, read, libraryTimes);
             }
         }
@@ -187,13 +187,25 @@ private:
     // Both start with the slots and the buffer in the cache, each side last
     // touching the slots through its own view of the ring: a line last read
     // through another address of the same memory costs more to read again.
+    // Both start with their code warm too: the floor's warm ends with its
+    // memcpy, the library's with the one-packet copy (a one-packet peek) for
+    // a one-packet read, then a call of the read measured that takes nothing
+    // (no packet, or a serial already read). Between rounds the 448
+    // puts run the window server, and on a shared machine the code of a
+    // function only the timed call runs may then have to come back from
+    // memory: up to a microsecond, a third of a 448-packet read here.
     void warmForFloor(HCTX ctx) {
         lib_.WTPacketsPeek(ctx, 448, buffer_.data());
         std::memcpy(buffer_.data(), slots_, ringBytes);
     }
-    void warmForLibrary(HCTX ctx) {
+    void warmForLibrary(HCTX ctx, const Read& read) {
         std::memcpy(buffer_.data(), slots_, ringBytes);
         lib_.WTPacketsPeek(ctx, 448, buffer_.data());
+        if (read.n == 1) lib_.WTPacketsPeek(ctx, 1, buffer_.data());
+        if (read.bySerial)
+            lib_.WTPacket(ctx, oldestSerial() - 1, buffer_.data());
+        else
+            lib_.WTPacketsGet(ctx, 0, buffer_.data());
     }
 
     static Row rowOf(const Layout& layout, const Read& read, const std::vector<double>& libraryTimes,
@@ -262,7 +274,8 @@ std::vector<Row> benchPacketsGet(Library& lib) {
          "before each; the floor copies the bytes handed out (N x packet size) from the slots the library reads, "
          "into the same buffer, and for a one-packet read takes and frees one uncontended lock around the copy; "
          "both sides start with the slots and the buffer in the cache, each having last read the slots through "
-         "its own view of the ring; a batch is judged where a read takes one (N ≥ 64)",
+         "its own view of the ring, and with their code warm (the library's warm ends with a call of the read "
+         "measured that takes nothing); a batch is judged where a read takes one (N ≥ 64)",
          packetSize(fullLayout), rounds());
     if (bench.clock().perSecond() > 0)
         note("packets: rounds timed on the time-stamp counter, %.3f GHz against the performance counter",
