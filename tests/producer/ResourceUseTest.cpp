@@ -38,9 +38,9 @@ Measured readPutMany(ChildProcess& driver, DWORD timeoutMs) {
 // measured is the producer and the ring. A leak of a handle per put, or of a
 // few bytes, would be far past the slack after this many puts; more puts would
 // only outlast the test's time where a put costs a quarter of a millisecond of
-// window-server requests. (Wine keeps no
-// handle count and no private usage, so those two read 0; the open handles
-// and the committed private regions are counted by the helper itself.)
+// window-server requests. (Wine keeps no handle count and no private usage,
+// so those two read 0; the open handles and the committed private regions are
+// counted by the helper itself.)
 TEST(ResourceUse, ManyPutsLeaveHandlesAndPrivateMemoryFlat) {
     DriverFolderFiles files({L"wintab32.ini"});
     writeFile(driverFolderFile(L"wintab32.ini"),
