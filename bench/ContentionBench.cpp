@@ -1,14 +1,17 @@
 // The driver's puts while 3 or 8 applications poll WTPacketsPeek as fast as
-// they can, against the same puts with those applications idle:
+// they can:
 //   (a) pollers off top: each polls its own context, which is not on top;
 //   (b) pollers on top without draining: all poll the context on top, whose
 //       application never reads, so every peek copies a full queue;
 //   (c) a draining reader on top: the same pollers, while the application on
 //       top reads each packet as WT_PACKET arrives.
 // The rate and each put's time as fast as the driver can put, then 1000
-// reports a second, every one of which the draining reader must get. For
-// reference, the same processes busy on the processors without calling the
-// library: what the machine itself takes from the driver.
+// reports a second, every one of which the draining reader must get. The
+// rate is judged against the same processes busy on the processors without
+// calling the library: pollers of any library run there, and on a machine
+// where a thread runs slower while more of its processors are busy, that
+// alone takes a share of the driver's rate. That share, against the apps idle, is
+// reported as the reference; each put's time is held against the apps idle.
 #include "BenchSupport.h"
 
 #include <mmsystem.h>
@@ -30,11 +33,17 @@ const Case cases[] = {{"(a) pollers off top", false, true},
                       {"(c) a draining reader on top", true, true}};
 
 // What the apps do in a round: nothing, poll, or keep a processor busy
-// without calling the library; in an order that changes round by round.
+// without calling the library. The two orders alternate, so that each phase
+// follows each of the other two as often: turned by one, a single order would
+// always poll straight after the quiet round.
 enum Phase { quietPhase, pollPhase, busyPhase };
-constexpr Phase phaseOrder[3][3] = {{quietPhase, pollPhase, busyPhase},
-                                    {pollPhase, busyPhase, quietPhase},
-                                    {busyPhase, quietPhase, pollPhase}};
+constexpr Phase phaseOrder[2][3] = {{quietPhase, pollPhase, busyPhase}, {quietPhase, busyPhase, pollPhase}};
+// How long the apps run in their new phase before a round is timed. When
+// eight processes wake or stop at once, the system takes tens of
+// milliseconds to spread them over the processors again, and a round timed
+// in that stretch measures the scheduler, with any library: 5 ms halved the
+// quiet rate and tripled the polled p99 here, whatever the apps ran.
+constexpr DWORD settleMilliseconds = 100;
 // Rounds of each phase in a case: on a machine shared with other work, fewer
 // let one slow stretch of the machine decide a median.
 int roundsPerPhase() { return smokeRun() ? 2 : 16; }
@@ -119,10 +128,10 @@ public:
         LONG64 peeks = 0;
         double pollSeconds = 0;
         for (int round = 0; round < 3 * roundsPerPhase(); ++round) {
-            const Phase phase = phaseOrder[round / 3 % 3][round % 3];
+            const Phase phase = phaseOrder[round / 3 % 2][round % 3];
             for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
             InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
-            Sleep(5);  // let the apps get going or settle
+            Sleep(settleMilliseconds);
             const LONG64 before = pollCount(c, pollers_);
             const int64_t t0 = ticks();
             s.rates[phase].push_back(putRound(lib_, r, s.puts[phase]));
@@ -133,9 +142,10 @@ public:
         }
         InterlockedExchange(&c.polling, 0);
         const std::string who = format("%d apps polling `WTPacketsPeek`, %s", pollers_, k.name);
-        rateRows(who, s, "≥ 0.8×", rows);
-        note("contention, %s: %d rounds of 0.25 s each of quiet, polling and busy apps; %.0f peeks/s together",
-             who.c_str(), roundsPerPhase(), static_cast<double>(peeks) / pollSeconds);
+        rateRows(who, s, busyPhase, "≥ 0.8×", rows);
+        note("contention, %s: %d rounds of 0.25 s each of quiet, polling and busy apps, each after %lu ms in its "
+             "phase; %.0f peeks/s together",
+             who.c_str(), roundsPerPhase(), settleMilliseconds, static_cast<double>(peeks) / pollSeconds);
         for (int phase : {quietPhase, busyPhase}) {
             reference_.rates[phase].insert(reference_.rates[phase].end(), s.rates[phase].begin(), s.rates[phase].end());
             reference_.puts[phase].insert(reference_.puts[phase].end(), s.puts[phase].begin(), s.puts[phase].end());
@@ -150,8 +160,8 @@ public:
     void referenceRows(std::vector<Row>& rows) {
         reference_.rates[pollPhase] = reference_.rates[busyPhase];
         reference_.puts[pollPhase] = reference_.puts[busyPhase];
-        rateRows(format("%d apps busy without calling the library (reference)", pollers_), reference_, "(report)",
-                 rows);
+        rateRows(format("%d apps busy without calling the library (reference)", pollers_), reference_, quietPhase,
+                 "(report)", rows);
     }
     void stop() {
         Control& c = control();
@@ -162,24 +172,25 @@ public:
     }
 
 private:
-    // The rate and the p99 of the polled rounds against the quiet ones.
-    static void rateRows(const std::string& who, const Samples& s, const char* goal, std::vector<Row>& rows) {
-        const Stats q = statsOf(s.rates[quietPhase]), b = statsOf(s.rates[pollPhase]);
+    // The rate of the polled rounds against those of `floor`, and their p99
+    // against the quiet rounds'.
+    static void rateRows(const std::string& who, const Samples& s, Phase floor, const char* goal,
+                         std::vector<Row>& rows) {
+        const Stats f = statsOf(s.rates[floor]), b = statsOf(s.rates[pollPhase]), q = statsOf(s.rates[quietPhase]);
         const Stats qp = statsOf(s.puts[quietPhase]), bp = statsOf(s.puts[pollPhase]);
-        const Stats busy = statsOf(s.rates[busyPhase]);
         const bool judged = goal[0] != '(';
-        const double ratio = pairedRatio(s.rates[pollPhase], s.rates[quietPhase]);
+        const double ratio = pairedRatio(s.rates[pollPhase], s.rates[floor]);
         rows.push_back({"put rate, " + who, format("%.0f/s [%.0f–%.0f]", b.median, b.p10, b.p90),
-                        format("%.0f/s [%.0f–%.0f]", q.median, q.p10, q.p90), format("%.2f×", ratio),
-                        ratioSpread(s.rates[pollPhase], s.rates[quietPhase]), goal,
+                        format("%.0f/s [%.0f–%.0f]", f.median, f.p10, f.p90), format("%.2f×", ratio),
+                        ratioSpread(s.rates[pollPhase], s.rates[floor]), goal,
                         judged ? (ratio >= 0.8 ? "met" : "missed") : "—"});
         rows.push_back({"put p99, " + who, format("%.0f µs", bp.p99 * 1e6), format("%.0f µs", qp.p99 * 1e6),
                         format("%.2f×", bp.p99 / qp.p99), "—", judged ? "≤ 1 ms" : "(report)",
                         judged ? (bp.p99 <= 1e-3 ? "met" : "missed") : "—"});
         if (judged)
-            note("contention, %s: polled %.2f× of the rate with the same apps busy without the library (%.0f/s); "
-                 "slowest put %.2f ms polled, %.2f ms quiet",
-                 who.c_str(), pairedRatio(s.rates[pollPhase], s.rates[busyPhase]), busy.median, bp.max * 1e3, qp.max * 1e3);
+            note("contention, %s: polled %.2f× of the quiet rate (%.0f/s); slowest put %.2f ms polled, %.2f ms quiet",
+                 who.c_str(), pairedRatio(s.rates[pollPhase], s.rates[quietPhase]), q.median, bp.max * 1e3,
+                 qp.max * 1e3);
     }
 
     // The reader counts every packet of a paced run with the pollers going.
@@ -193,7 +204,7 @@ private:
         c.received = c.gaps = c.wrongX = c.lastX = 0;
         for (int i = 1; i <= pollers_; ++i) c.role[i] = rolePoll;
         InterlockedExchange(&c.polling, 1);
-        Sleep(5);
+        Sleep(settleMilliseconds);
         constexpr long reports = 2000;
         std::vector<double> putTimes;
         const long refused = pacedPuts(lib_, reports, putTimes);

@@ -124,7 +124,10 @@ int appWorker(Library& lib, int index, bool foreground, UINT pktData, bool mappe
             }
             continue;
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        // Messages wake it; the timeout only lets it see a new role or the
+        // end. A short one would have eight idle apps each ask the window
+        // server a thousand times a second, and their quiet would not be.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         pumpMessages(lib, ctx, role, buffer);
     }
     lib.WTClose(ctx);
