@@ -38,12 +38,16 @@ const Case cases[] = {{"(a) pollers off top", false, true},
 // always poll straight after the quiet round.
 enum Phase { quietPhase, pollPhase, busyPhase };
 constexpr Phase phaseOrder[2][3] = {{quietPhase, pollPhase, busyPhase}, {quietPhase, busyPhase, pollPhase}};
-// How long the apps run in their new phase before a round is timed. When
-// eight processes wake or stop at once, the system takes tens of
-// milliseconds to spread them over the processors again, and a round timed
-// in that stretch measures the scheduler, with any library: 5 ms halved the
-// quiet rate and tripled the polled p99 here, whatever the apps ran.
+// How long the apps run in their new phase before a round is timed. Right
+// after the apps wake or stop, the machine is still adjusting to the change
+// (spreading them over the processors, waking idle ones), and a round timed
+// then measures that, with any library: after 5 ms the polled p99 was three
+// times the settled one whatever the apps ran, and the first round after a
+// quiet one went at half the rate of the next for a few hundred
+// milliseconds. So the apps run longer when they wake than between two busy
+// phases.
 constexpr DWORD settleMilliseconds = 100;
+constexpr DWORD wakeMilliseconds = 500;
 // Rounds of each phase in a case: on a machine shared with other work, fewer
 // let one slow stretch of the machine decide a median.
 int roundsPerPhase() { return smokeRun() ? 2 : 16; }
@@ -127,11 +131,13 @@ public:
         Samples s;
         LONG64 peeks = 0;
         double pollSeconds = 0;
+        Phase previous = quietPhase;
         for (int round = 0; round < 3 * roundsPerPhase(); ++round) {
             const Phase phase = phaseOrder[round / 3 % 2][round % 3];
             for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
             InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
-            Sleep(settleMilliseconds);
+            Sleep(previous == quietPhase && phase != quietPhase ? wakeMilliseconds : settleMilliseconds);
+            previous = phase;
             const LONG64 before = pollCount(c, pollers_);
             const int64_t t0 = ticks();
             s.rates[phase].push_back(putRound(lib_, r, s.puts[phase]));
@@ -144,8 +150,9 @@ public:
         const std::string who = format("%d apps polling `WTPacketsPeek`, %s", pollers_, k.name);
         rateRows(who, s, busyPhase, "≥ 0.8×", rows);
         note("contention, %s: %d rounds of 0.25 s each of quiet, polling and busy apps, each after %lu ms in its "
-             "phase; %.0f peeks/s together",
-             who.c_str(), roundsPerPhase(), settleMilliseconds, static_cast<double>(peeks) / pollSeconds);
+             "phase (%lu ms after a quiet one); %.0f peeks/s together",
+             who.c_str(), roundsPerPhase(), settleMilliseconds, wakeMilliseconds,
+             static_cast<double>(peeks) / pollSeconds);
         for (int phase : {quietPhase, busyPhase}) {
             reference_.rates[phase].insert(reference_.rates[phase].end(), s.rates[phase].begin(), s.rates[phase].end());
             reference_.puts[phase].insert(reference_.puts[phase].end(), s.puts[phase].begin(), s.puts[phase].end());
@@ -204,7 +211,7 @@ private:
         c.received = c.gaps = c.wrongX = c.lastX = 0;
         for (int i = 1; i <= pollers_; ++i) c.role[i] = rolePoll;
         InterlockedExchange(&c.polling, 1);
-        Sleep(settleMilliseconds);
+        Sleep(wakeMilliseconds);
         constexpr long reports = 2000;
         std::vector<double> putTimes;
         const long refused = pacedPuts(lib_, reports, putTimes);
