@@ -10,8 +10,9 @@
 // rate is judged against the same processes busy on the processors without
 // calling the library: pollers of any library run there, and on a machine
 // where a thread runs slower while more of its processors are busy, that
-// alone takes a share of the driver's rate. That share, against the apps idle, is
-// reported as the reference; each put's time is held against the apps idle.
+// alone takes a share of the driver's rate. That share, against the apps
+// idle, is reported as the reference; each put's time is held against the
+// apps idle.
 #include "BenchSupport.h"
 
 #include <mmsystem.h>
@@ -134,9 +135,7 @@ public:
         Phase previous = quietPhase;
         for (int round = 0; round < 3 * roundsPerPhase(); ++round) {
             const Phase phase = phaseOrder[round / 3 % 2][round % 3];
-            for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
-            InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
-            Sleep(previous == quietPhase && phase != quietPhase ? wakeMilliseconds : settleMilliseconds);
+            enter(phase, previous);
             previous = phase;
             const LONG64 before = pollCount(c, pollers_);
             const int64_t t0 = ticks();
@@ -179,6 +178,14 @@ public:
     }
 
 private:
+    // Sets the apps going in `phase` and lets them run in it before a round.
+    void enter(Phase phase, Phase previous) {
+        Control& c = control();
+        for (int i = 1; i <= pollers_; ++i) c.role[i] = phase == busyPhase ? roleSpin : rolePoll;
+        InterlockedExchange(&c.polling, phase == quietPhase ? 0 : 1);
+        Sleep(previous == quietPhase && phase != quietPhase ? wakeMilliseconds : settleMilliseconds);
+    }
+
     // The rate of the polled rounds against those of `floor`, and their p99
     // against the quiet rounds'.
     static void rateRows(const std::string& who, const Samples& s, Phase floor, const char* goal,
@@ -209,9 +216,7 @@ private:
         pacedPuts(lib_, 1000, quietTimes);
         waitDrained(lib_);
         c.received = c.gaps = c.wrongX = c.lastX = 0;
-        for (int i = 1; i <= pollers_; ++i) c.role[i] = rolePoll;
-        InterlockedExchange(&c.polling, 1);
-        Sleep(wakeMilliseconds);
+        enter(pollPhase, quietPhase);
         constexpr long reports = 2000;
         std::vector<double> putTimes;
         const long refused = pacedPuts(lib_, reports, putTimes);
