@@ -217,9 +217,9 @@ TEST(ClientReplay, MultiWindowClientGetsEachStrokeInTheActiveWindow) {
         int queue = 0, window = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "opened %d %u %d", &window, &ctx, &queue), 3) << line;
         EXPECT_NE(ctx, 0u);
-        // Grown in steps of 16 up to the program's own limit of 500; the
-        // size reported back is what the ring holds.
-        EXPECT_EQ(queue, 448);
+        // Grown in steps of 16 up to the program's own limit of 500, and
+        // reported back as the program set it.
+        EXPECT_EQ(queue, 500);
     };
     auto activate = [&](int n) {
         EXPECT_EQ(client.ask("activate " + std::to_string(n), "activated"), "activated " + std::to_string(n) + " 1");
