@@ -4,6 +4,7 @@
 #include "diag/PerformanceCounter.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
+#include "shared/ObjectSecurity.h"
 #include "stroke/StrokeStage.h"
 
 #include <windows.h>
@@ -29,6 +30,8 @@ void onProcessAttach() {
     guarded([&] { settings = std::make_unique<SettingsFile>(settingsFilePath()); });
     if (!settings) return;
     guarded([&] { setUpLogging(*settings); });
+    // The regions and the marker are made before the log is set up.
+    guarded([] { WT::logSecurityFallback(); });
     guarded([&] { performanceCounter.attach(settings->getBool(L"performance", L"on")); });
     guarded([&] { strokeStage.load(*settings); });
     guarded([&] { strokeStage.setRecording(settings->getBool(L"stroke", L"on"), settings->getBool(L"stroke", L"save")); });
