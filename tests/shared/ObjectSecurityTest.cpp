@@ -98,6 +98,13 @@ ReadBack readSecurity(HANDLE object) {
     return read;
 }
 
+// What each kind grants: a region what CreateFileMapping may ask of an
+// existing read-write section (Windows asks for the standard rights too), the
+// guard what CreateMutex asks, a marker what its users ask.
+constexpr DWORD regionAccess = STANDARD_RIGHTS_REQUIRED | SECTION_QUERY | SECTION_MAP_READ | SECTION_MAP_WRITE;
+constexpr DWORD guardAccess = MUTEX_ALL_ACCESS;
+constexpr DWORD markerAccess = READ_CONTROL | SYNCHRONIZE;
+
 struct NamedObject {
     const char* what;
     wchar_t kind;  // r a region, g the set-up guard, m a marker
@@ -125,13 +132,13 @@ protected:
         const uint64_t createdAt = processCreationTime(GetCurrentProcessId());
         const auto low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
         return {
-            {"the context table", L'r', contextRegionName, ObjectAccess::region},
-            {"the packet ring", L'r', ringRegionName, ObjectAccess::region},
-            {"the writer's flag", L'r', WriterFlag::sharedName, ObjectAccess::region},
-            {"the set-up guard", L'g', RegionSetUpGuard::setUpGuardName, ObjectAccess::guard},
-            {"this process's marker", L'm', ownMarkerName(), ObjectAccess::marker},
+            {"the context table", L'r', contextRegionName, regionAccess},
+            {"the packet ring", L'r', ringRegionName, regionAccess},
+            {"the writer's flag", L'r', WriterFlag::sharedName, regionAccess},
+            {"the set-up guard", L'g', RegionSetUpGuard::setUpGuardName, guardAccess},
+            {"this process's marker", L'm', ownMarkerName(), markerAccess},
             {"a context marker", L'm', contextMarkerName(GetCurrentProcessId(), createdAt, low, msgBase),
-             ObjectAccess::marker},
+             markerAccess},
         };
     }
 };
@@ -161,6 +168,39 @@ std::vector<std::wstring> openArguments(const std::vector<NamedObject>& objects)
     return args;
 }
 
+// This process's token at low integrity, for a thread to impersonate.
+UniqueHandle lowIntegrityToken() {
+    UniqueHandle own, low;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, own.put())) return {};
+    if (!DuplicateTokenEx(own.get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_ADJUST_DEFAULT, nullptr,
+                          SecurityImpersonation, TokenImpersonation, low.put()))
+        return {};
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(WinLowLabelSid, nullptr, sid, &size)) return {};
+    TOKEN_MANDATORY_LABEL label{{sid, SE_GROUP_INTEGRITY}};
+    if (!SetTokenInformation(low.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(sid))) return {};
+    return low;
+}
+
+DWORD integrityOf(HANDLE token) {
+    union {
+        TOKEN_MANDATORY_LABEL label;
+        BYTE bytes[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+    } info;
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenIntegrityLevel, &info, sizeof info, &size)) return 0;
+    PSID sid = info.label.Label.Sid;
+    return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
+}
+
+// Opens with the least access a user of the object asks for.
+UniqueHandle openLeast(wchar_t kind, const std::wstring& name) {
+    if (kind == L'r') return UniqueHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+    if (kind == L'g') return UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    return UniqueHandle(OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+}
+
 } // namespace
 
 // Owner, DACL and integrity label of each object as the system keeps it, for
@@ -172,7 +212,7 @@ TEST_F(NamedObjects, EachCarriesTheLibrarysSecurity) {
     ASSERT_TRUE(helper->started());
     ASSERT_EQ(helper->waitFor("done"), "done");
     expectLibrarySecurity({"the helper's marker", L'm', processMarkerName(helper->id(), processCreationTime(helper->id())),
-                           ObjectAccess::marker});
+                           markerAccess});
     helper->writeLine("quit");
     EXPECT_EQ(helper->wait(), 0u);
 }
@@ -195,6 +235,14 @@ TEST_F(NamedObjects, SecondProcessOpensEachForWhatItNeeds) {
     EXPECT_EQ(lines, expected);
     helper->writeLine("quit");
     EXPECT_EQ(helper->wait(), 0u);
+}
+
+// A second context on the window and message base of the first asks for the
+// same marker: it opens the first one, whatever the marker grants.
+TEST_F(NamedObjects, MarkerOfOneNameIsHeldTwice) {
+    ASSERT_TRUE(contextMarker.held());
+    const ContextMarker second(window, msgBase);
+    EXPECT_TRUE(second.held()) << "error " << GetLastError();
 }
 
 // When the system refuses the descriptor the object is made all the same,
@@ -221,4 +269,24 @@ TEST(ObjectSecurity, RefusedDescriptorFallsBackToTheDefault) {
     UniqueHandle again(createWithObjectSecurity(ObjectAccess::marker, refusing));
     EXPECT_TRUE(again);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+// A program of the user at low integrity (a sandboxed one) gets at none of
+// the objects, not even to read a region or to ask whether a marker exists.
+TEST_F(NamedObjects, LowIntegrityIsKeptOut) {
+    UniqueHandle low = lowIntegrityToken();
+    ASSERT_TRUE(low) << "no low-integrity token, error " << GetLastError();
+    if (integrityOf(low.get()) != SECURITY_MANDATORY_LOW_RID)
+        GTEST_SKIP() << "not checked here: this system keeps no lower integrity level on a token and enforces no "
+                        "label (Wine runs every process at high integrity); that a low-integrity program is kept "
+                        "out is checked on Windows only";
+    ASSERT_TRUE(SetThreadToken(nullptr, low.get())) << "error " << GetLastError();
+    const auto revert = scopeExit([] { RevertToSelf(); });
+    for (const NamedObject& object : objects()) {
+        SCOPED_TRACE(object.what);
+        const UniqueHandle opened = openLeast(object.kind, object.name);
+        const DWORD error = GetLastError();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
 }
