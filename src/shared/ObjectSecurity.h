@@ -14,11 +14,11 @@
 namespace WT {
 
 // What each kind of object grants, and so the most any of the library's
-// calls may ask for when it opens one that exists. The opening Create calls
-// ask for the standard rights as well.
+// calls may ask for when it opens one that exists. Windows' CreateFileMapping
+// and CreateMutex ask for the standard rights too when they open one; they
+// give nothing away, since the owner may always rewrite the DACL.
 namespace ObjectAccess {
-// The regions and the lock words in them; what CreateFileMapping asks of an
-// existing read-write section.
+// The regions and the lock words in them, read and write; never executed.
 constexpr DWORD region = STANDARD_RIGHTS_REQUIRED | SECTION_QUERY | SECTION_MAP_READ | SECTION_MAP_WRITE;
 // The set-up guard; what CreateMutex asks of an existing mutex.
 constexpr DWORD guard = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | MUTEX_MODIFY_STATE;
