@@ -1,7 +1,6 @@
 // The security of the library's named objects as the system keeps it, and
 // what a second process of the user may do with them.
 #include "contexts/ContextMarker.h"
-#include "frame/ScopeExit.h"
 #include "frame/TextUtil.h"
 #include "frame/UniqueHandle.h"
 #include "shared/ObjectSecurity.h"
@@ -10,6 +9,7 @@
 #include "shared/SharedMapping.h"
 #include "shared/WriterFlag.h"
 #include "support/Helper.h"
+#include "support/NamedObjectAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +87,10 @@ ReadBack readSecurity(HANDLE object) {
     PSID owner = nullptr;
     PACL dacl = nullptr, sacl = nullptr;
     UniqueLocalMemory descriptor;
-    read.error = GetSecurityInfo(object, SE_KERNEL_OBJECT,
-                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
-                                 &owner, nullptr, &dacl, &sacl, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put()));
+    constexpr SECURITY_INFORMATION asked =
+        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+    read.error = GetSecurityInfo(object, SE_KERNEL_OBJECT, asked, &owner, nullptr, &dacl, &sacl,
+                                 reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put()));
     if (read.error != ERROR_SUCCESS) return read;
     read.owner = sidText(owner);
     read.daclPresent = dacl != nullptr;
@@ -168,19 +169,21 @@ std::vector<std::wstring> openArguments(const std::vector<NamedObject>& objects)
     return args;
 }
 
-// This process's token at low integrity, for a thread to impersonate.
-UniqueHandle lowIntegrityToken() {
-    UniqueHandle own, low;
+// This process's token at the integrity level of `rid`, for a thread to
+// impersonate.
+UniqueHandle tokenAtIntegrity(DWORD rid) {
+    UniqueHandle own, lowered;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, own.put())) return {};
     if (!DuplicateTokenEx(own.get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_ADJUST_DEFAULT, nullptr,
-                          SecurityImpersonation, TokenImpersonation, low.put()))
+                          SecurityImpersonation, TokenImpersonation, lowered.put()))
         return {};
+    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
     BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    if (!CreateWellKnownSid(WinLowLabelSid, nullptr, sid, &size)) return {};
+    if (!InitializeSid(sid, &labels, 1)) return {};
+    *GetSidSubAuthority(sid, 0) = rid;
     TOKEN_MANDATORY_LABEL label{{sid, SE_GROUP_INTEGRITY}};
-    if (!SetTokenInformation(low.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(sid))) return {};
-    return low;
+    if (!SetTokenInformation(lowered.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(sid))) return {};
+    return lowered;
 }
 
 DWORD integrityOf(HANDLE token) {
@@ -193,6 +196,34 @@ DWORD integrityOf(HANDLE token) {
     PSID sid = info.label.Label.Sid;
     return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
 }
+
+// This thread as the process's user at the integrity level of `rid`, for as
+// long as it lives.
+class AtIntegrity {
+public:
+    explicit AtIntegrity(DWORD rid) : token_(tokenAtIntegrity(rid)) {
+        kept_ = token_ && integrityOf(token_.get()) == rid;
+        impersonating_ = kept_ && SetThreadToken(nullptr, token_.get());
+    }
+    ~AtIntegrity() {
+        if (impersonating_) RevertToSelf();
+    }
+    AtIntegrity(const AtIntegrity&) = delete;
+    AtIntegrity& operator=(const AtIntegrity&) = delete;
+
+    // Whether the system took the level: Wine keeps none but high.
+    bool levelKept() const { return kept_; }
+    bool impersonating() const { return impersonating_; }
+
+private:
+    UniqueHandle token_;
+    bool kept_ = false;
+    bool impersonating_ = false;
+};
+
+constexpr const char* noLevelsHere =
+    "not checked here: this system keeps no lower integrity level on a token and enforces no label (Wine runs "
+    "every process at high integrity); ";
 
 // Opens with the least access a user of the object asks for.
 UniqueHandle openLeast(wchar_t kind, const std::wstring& name) {
@@ -211,8 +242,8 @@ TEST_F(NamedObjects, EachCarriesTheLibrarysSecurity) {
     auto helper = startHelper({L"open-named"});
     ASSERT_TRUE(helper->started());
     ASSERT_EQ(helper->waitFor("done"), "done");
-    expectLibrarySecurity({"the helper's marker", L'm', processMarkerName(helper->id(), processCreationTime(helper->id())),
-                           markerAccess});
+    const std::wstring helperMarker = processMarkerName(helper->id(), processCreationTime(helper->id()));
+    expectLibrarySecurity({"the helper's marker", L'm', helperMarker, markerAccess});
     helper->writeLine("quit");
     EXPECT_EQ(helper->wait(), 0u);
 }
@@ -274,19 +305,36 @@ TEST(ObjectSecurity, RefusedDescriptorFallsBackToTheDefault) {
 // A program of the user at low integrity (a sandboxed one) gets at none of
 // the objects, not even to read a region or to ask whether a marker exists.
 TEST_F(NamedObjects, LowIntegrityIsKeptOut) {
-    UniqueHandle low = lowIntegrityToken();
-    ASSERT_TRUE(low) << "no low-integrity token, error " << GetLastError();
-    if (integrityOf(low.get()) != SECURITY_MANDATORY_LOW_RID)
-        GTEST_SKIP() << "not checked here: this system keeps no lower integrity level on a token and enforces no "
-                        "label (Wine runs every process at high integrity); that a low-integrity program is kept "
-                        "out is checked on Windows only";
-    ASSERT_TRUE(SetThreadToken(nullptr, low.get())) << "error " << GetLastError();
-    const auto revert = scopeExit([] { RevertToSelf(); });
+    const AtIntegrity low(SECURITY_MANDATORY_LOW_RID);
+    if (!low.levelKept())
+        GTEST_SKIP() << noLevelsHere << "that a low-integrity program is kept out is checked on Windows only";
+    ASSERT_TRUE(low.impersonating()) << "error " << GetLastError();
     for (const NamedObject& object : objects()) {
         SCOPED_TRACE(object.what);
         const UniqueHandle opened = openLeast(object.kind, object.name);
         const DWORD error = GetLastError();
         EXPECT_FALSE(opened);
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+}
+
+// The driver and the normal programs run at medium integrity: they open for
+// what they need every object an elevated program made. Default security
+// would label those high and keep them out.
+TEST_F(NamedObjects, MediumIntegrityOpensWhatAnElevatedProcessMade) {
+    UniqueHandle own;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.put()));
+    if (integrityOf(own.get()) < SECURITY_MANDATORY_HIGH_RID)
+        GTEST_SKIP() << "not checked here: the tests run at medium integrity, as any program that made the objects "
+                        "would; run them elevated on Windows to check that a medium one opens them";
+    const AtIntegrity medium(SECURITY_MANDATORY_MEDIUM_RID);
+    if (!medium.levelKept())
+        GTEST_SKIP() << noLevelsHere << "that a medium-integrity program opens what an elevated one made is "
+                        "checked on Windows only, with the tests run elevated";
+    ASSERT_TRUE(medium.impersonating()) << "error " << GetLastError();
+    for (const NamedObject& object : objects()) {
+        SCOPED_TRACE(object.what);
+        const char* failed = openForWhatItNeeds(object.kind, object.name.c_str());
+        EXPECT_FALSE(failed) << failed << " failed, error " << GetLastError();
     }
 }
