@@ -1,6 +1,5 @@
 #include "shared/ObjectSecurity.h"
 
-#include "diag/LogCalls.h"
 #include "frame/UniqueHandle.h"
 
 namespace {
@@ -77,13 +76,5 @@ WT::SecurityFallback WT::firstSecurityFallback() {
 void WT::noteSecurityFallback(DWORD error, DWORD access) {
     // An error of 0 would read as no fall-back.
     const uint64_t both = (static_cast<uint64_t>(error ? error : ERROR_INVALID_SECURITY_DESCR) << 32) | access;
-    if (InterlockedCompareExchange64(&firstFallback, static_cast<LONG64>(both), 0) == 0) logSecurityFallback();
-}
-
-void WT::logSecurityFallback() {
-    const SecurityFallback fallback = firstSecurityFallback();
-    if (fallback.error == 0) return;
-    logWarn("named objects made with the default security (error %lu, access 0x%lx): programs of another "
-            "integrity level may not reach them",
-            static_cast<unsigned long>(fallback.error), static_cast<unsigned long>(fallback.access));
+    InterlockedCompareExchange64(&firstFallback, static_cast<LONG64>(both), 0);
 }

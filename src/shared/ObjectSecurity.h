@@ -74,16 +74,15 @@ template <class Create>
 HANDLE createWithObjectSecurity(DWORD access, Create&& create);
 
 // The first fall-back to the default security in this process: the Win32
-// error and the access it was for; {0, 0} when there was none.
+// error and the access it was for; {0, 0} when there was none. The log has
+// it at load: the process's marker is made first, and a descriptor that
+// cannot be built for it cannot be built later either.
 struct SecurityFallback {
     DWORD error;
     DWORD access;
 };
 SecurityFallback firstSecurityFallback();
-// Keeps the first and logs it while the log is on.
 void noteSecurityFallback(DWORD error, DWORD access);
-// Logs the first fall-back, if any: at load, for those made before the log.
-void logSecurityFallback();
 
 template <class Create>
 HANDLE createWithObjectSecurity(DWORD access, Create&& create) {
@@ -95,10 +94,7 @@ HANDLE createWithObjectSecurity(DWORD access, Create&& create) {
     }
     HANDLE handle = create(static_cast<SECURITY_ATTRIBUTES*>(nullptr));
     // An object that exists meanwhile was not made with the default security.
-    if (handle && GetLastError() != ERROR_ALREADY_EXISTS) {
-        noteSecurityFallback(refused, access);
-        SetLastError(ERROR_SUCCESS);
-    }
+    if (handle && GetLastError() != ERROR_ALREADY_EXISTS) noteSecurityFallback(refused, access);
     return handle;
 }
 
