@@ -49,3 +49,11 @@ foreach(value reason IN ZIP_LISTS refused_values refused_reasons)
             ${CMAKE_CURRENT_SOURCE_DIR}/sdk/refused/PktdefRefused.cpp)
   set_tests_properties(sdk_pktdef_refuses_${value} PROPERTIES PASS_REGULAR_EXPRESSION "${reason}")
 endforeach()
+
+# The SDK of the release that release_package makes: it covers both widths,
+# so only the 64-bit tree runs it.
+if(WT_WIDTH EQUAL 64)
+  add_test(NAME sdk_release COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/sdk/sdk-test.sh ${CMAKE_SOURCE_DIR}/out/release)
+  set_tests_properties(sdk_release PROPERTIES FIXTURES_REQUIRED release TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT "WINEPREFIX=${WT_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=wintab32=n")
+endif()
