@@ -28,7 +28,7 @@ endforeach()
 file(CONFIGURE OUTPUT ${WT_PKTDEF_DIR}/PktdefChunks.cpp CONTENT
   "// Written by the build: the table of the generated pktdef.h cases.\n#include \"sdk/PktdefCases.h\"\n\nnamespace WT {\n${chunk_tables}const PktdefChunk* const pktdefChunks[] = {${chunk_list}};\nconst uint32_t pktdefChunkCount = sizeof pktdefChunks / sizeof pktdefChunks[0];\n}\n" @ONLY)
 target_sources(wintab_tests PRIVATE ${WT_PKTDEF_CHUNKS} ${WT_PKTDEF_DIR}/PktdefChunks.cpp)
-set_source_files_properties(${WT_PKTDEF_CHUNKS} sdk/DriverHeaderMatchTest.cpp
+set_source_files_properties(${WT_PKTDEF_CHUNKS} sdk/DriverHeaderMatchTest.cpp sdk/WintabHeaderTest.cpp
   PROPERTIES INCLUDE_DIRECTORIES "${WT_SDK_INCLUDE}")
 
 # The headers as C: C11 (_Static_assert) and C99 (the checks' fallback).
