@@ -6,10 +6,15 @@ namespace WT_CASE_NAME {
 #define PACKETDATA WT_CASE
 #define PACKETMODE ((WT_CASE * 5) & 0x3FFF)
 #include "pktdef.h"
-#undef PACKETDATA
-#undef PACKETMODE
 
 static_assert(sizeof(PACKET) == nativePacketSizeOf(WT_CASE), "the size the library writes");
+// A relative pressure is a signed change.
+#if WT_CASE & PK_NORMAL_PRESSURE
+static_assert(std::is_signed<decltype(PACKET::pkNormalPressure)>::value == bool(PACKETMODE & PK_NORMAL_PRESSURE), "");
+#endif
+#if WT_CASE & PK_TANGENT_PRESSURE
+static_assert(std::is_signed<decltype(PACKET::pkTangentPressure)>::value == bool(PACKETMODE & PK_TANGENT_PRESSURE), "");
+#endif
 
 #if WT_CASE & PK_CONTEXT
 #define WT_OFFSET_pkContext static_cast<int32_t>(offsetof(PACKET, pkContext))
@@ -81,6 +86,9 @@ static_assert(sizeof(PACKET) == nativePacketSizeOf(WT_CASE), "the size the libra
 #else
 #define WT_OFFSET_pkRotation -1
 #endif
+
+#undef PACKETDATA
+#undef PACKETMODE
 
 constexpr WT::PktdefCase entry{WT_CASE, sizeof(PACKET),
     {WT_OFFSET_pkContext, WT_OFFSET_pkStatus, WT_OFFSET_pkTime, WT_OFFSET_pkChanged, WT_OFFSET_pkSerialNumber,
