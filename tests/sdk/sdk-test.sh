@@ -4,10 +4,14 @@
 # libraries, the driver's stroke reaches the application under Wine; every
 # function of the headers links; the import libraries hold exactly the DLL's
 # exports; and the third-party notices name every library the build links.
-#   bash tests/sdk/sdk-test.sh [RELEASE]      (default out/release)
+#   bash tests/sdk/sdk-test.sh [RELEASE [TREE...]]
+# RELEASE defaults to out/release, the release trees it was built in to
+# build/release-win32 and build/release-win64.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 release="$(cd "${1:-$repo/out/release}" && pwd)"
+trees=("${@:2}")
+[ ${#trees[@]} -gt 0 ] || trees=("$repo/build/release-win32" "$repo/build/release-win64")
 source "$repo/tools/wine-env.sh"
 
 passed=0
@@ -142,27 +146,31 @@ done
 # package: each must be named in the notices of the release, the SDK and the
 # installers.
 linked_packages() {
-    local width tree kind path target command
-    for width in win32 win64; do
-        tree="$repo/build/release-$width"
+    local tree kind path target command files="$work/linked-files.txt"
+    : > "$files"
+    for tree in "${trees[@]}"; do
         while read -r kind path; do
             case "$kind" in library|tool|action) ;; *) continue ;; esac
             target="${path#"$tree"/}"
             command="$(ninja -C "$tree" -t commands "$target" | tail -1)"
             command="$(echo "$command" |
                 sed "s|^: && ||; s| && :\$||; s| -o $target | -o $work/relinked.bin |; s| -Wl,--out-implib,[^ ]*||")"
-            (cd "$tree" && eval "$command -Wl,--trace") 2>/dev/null | sed 's/^(//' | grep -o '^[^()]*\.a' |
-                while read -r archive; do (cd "$tree" && readlink -f "$archive"); done
+            case "$command" in *" -o $work/relinked.bin "*) ;; *) echo "  no link command for $target" >&2; return 1 ;; esac
+            (cd "$tree" && eval "$command -Wl,--trace") > "$work/trace.txt" 2>&1 ||
+                { echo "  linking $target again failed:" >&2; head "$work/trace.txt" >&2; return 1; }
+            sed 's/^(//' "$work/trace.txt" | grep -o '^[^()]*\.a' |
+                while read -r archive; do (cd "$tree" && readlink -f "$archive"); done >> "$files"
         done < "$tree/release-files.txt"
-        ninja -C "$tree" -t deps | awk '/^    \// { print $1 }'
-    done | sort -u | while read -r file; do
+        ninja -C "$tree" -t deps | awk '/^    \// { print $1 }' >> "$files"
+    done
+    sort -u "$files" | while read -r file; do
         case "$(readlink -f "$file")" in "$repo"/*) continue ;; esac
         dpkg -S "$(readlink -f "$file")" 2>/dev/null | cut -d: -f1
     done | tr ', ' '\n\n' | grep . | sort -u
 }
 notices_name_every_package() {
     local packages package file
-    packages="$(linked_packages)"
+    packages="$(linked_packages)" || return 1
     [ -n "$packages" ] || { echo "  found no package at all"; return 1; }
     echo "$packages" | grep -qx libspdlog-dev || { echo "  the search did not find spdlog"; return 1; }
     echo "$packages" | grep -qx mingw-w64-x86-64-dev || { echo "  the search did not find the MinGW runtime"; return 1; }
