@@ -131,6 +131,19 @@ libraries_list_the_exports() { # arch
     done
 }
 
+# The build commands the guide shows, as shown, in the unpacked SDK folder.
+guide_commands_build() {
+    local commands line
+    commands="$(sed -n 's/^    \(\(i686\|x86_64\)-w64-mingw32-gcc .*\)$/\1/p' "$sdk/docs/driver-guide.md")"
+    [ "$(echo "$commands" | grep -c .)" -eq 2 ] || { echo "  the guide shows no two build commands"; return 1; }
+    while read -r line; do
+        (cd "$sdk" && eval "$line") > "$work/guide.txt" 2>&1 || { echo "  $line:"; cat "$work/guide.txt"; return 1; }
+        [ -f "$sdk/${line##* }" ] || { echo "  $line made nothing"; return 1; }
+        rm -f "$sdk/${line##* }"
+    done <<< "$commands"
+}
+check "the guide's build commands work in the unpacked SDK as shown" guide_commands_build
+
 for arch in x86 x64; do
     if check "the examples build from the unpacked SDK alone ($arch)" build_examples "$arch"; then
         check "the minimal driver's stroke reaches the minimal application, every packet ($arch)" pair_runs "$arch"
