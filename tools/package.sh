@@ -4,6 +4,11 @@
 #                        that width, each with its debug information beside
 #                        it (NAME.debug, named by the binary's debug link)
 #   wintab32.ini         the example settings file the installer puts in place
+#   sdk/                 headers, import libraries of both widths, examples
+#                        and the driver guide, for driver and application
+#                        developers; wintab32-sdk-V.zip holds the same
+#   THIRD-PARTY-NOTICES.txt  what the binaries contain of others, with the
+#                        licences (also in the SDK and both installers)
 #   wintab32-V-x64.msi   the installer for 64-bit Windows (both libraries)
 #   wintab32-V-x86.msi   the installer for 32-bit Windows
 #   SHA256SUMS           the SHA-256 of every other file (sha256sum -c)
@@ -31,7 +36,8 @@ fi
 
 # The folder is emptied: it may hold nothing but (part of) an earlier release.
 if [ -d "$out" ] && find "$out" -mindepth 1 -maxdepth 1 ! -name win32 ! -name win64 ! -name 'wintab32-*.msi' \
-        ! -name wintab32.ini ! -name SHA256SUMS | grep -q .; then
+        ! -name wintab32.ini ! -name SHA256SUMS ! -name sdk ! -name 'wintab32-sdk-*.zip' \
+        ! -name THIRD-PARTY-NOTICES.txt | grep -q .; then
     echo "package: $out holds other files than a release; give an empty folder" >&2
     exit 2
 fi
@@ -50,6 +56,7 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 version=""
+sdk_trees=()
 
 # Copies a binary stripped of its debug information, which goes into
 # NAME.debug beside it; the binary's debug link names that file.
@@ -71,11 +78,26 @@ for width in win32 win64; do
             version) version="$path" ;;
             library|tool|action) strip_into "$triplet" "$path" "$out/$width" ;;
             settings) cp "$path" "$out/wintab32.ini" ;;
+            sdk) sdk_trees+=("$path") ;;
         esac
     done < "build/release-$width/release-files.txt"
 done
 
 [ -n "$version" ] || { echo "package: the release trees name no version" >&2; exit 1; }
+
+bash tools/third-party-notices.sh "$out/THIRD-PARTY-NOTICES.txt"
+
+# The SDK: one width's tree with the other's import libraries beside its own,
+# and the notices; the zip unpacks into wintab32-sdk-VERSION/.
+[ ${#sdk_trees[@]} -eq 2 ] || { echo "package: the release trees name no SDK" >&2; exit 1; }
+mkdir -p "$out/sdk"
+cp -r "${sdk_trees[0]}/." "$out/sdk/"
+cp -r "${sdk_trees[1]}/lib/." "$out/sdk/lib/"
+cp "$out/THIRD-PARTY-NOTICES.txt" "$out/sdk/"
+sdk_stage="$(mktemp -d)"
+cp -r "$out/sdk" "$sdk_stage/wintab32-sdk-$version"
+(cd "$sdk_stage" && find "wintab32-sdk-$version" | LC_ALL=C sort | zip -qX "$out/wintab32-sdk-$version.zip" -@)
+rm -rf "$sdk_stage"
 
 # The installer's tool components, written as wixl includes.
 tool_includes() {

@@ -79,6 +79,7 @@ fi
 for tool in "$release/$tools_width"/*.exe; do
     installed+=("Program Files/Vorna Tablet/$(basename "$tool") $tools_width/$(basename "$tool")")
 done
+installed+=("Program Files/Vorna Tablet/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt")
 installed+=("Vorna Tablet/wintab32.ini wintab32.ini")
 
 # msiexec ACTION PACKAGE LOG: exit code of a quiet install (/i) or removal (/x).
