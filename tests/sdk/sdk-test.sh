@@ -134,7 +134,8 @@ libraries_list_the_exports() { # arch
 # The build commands the guide shows, as shown, in the unpacked SDK folder.
 guide_commands_build() {
     local commands line
-    commands="$(sed -n 's/^    \(\(i686\|x86_64\)-w64-mingw32-gcc .*\)$/\1/p' "$sdk/docs/driver-guide.md")"
+    commands="$(awk '/^```/ { inside = !inside; next } inside && /^(i686|x86_64)-w64-mingw32-gcc /' \
+        "$sdk/docs/driver-guide.md")"
     [ "$(echo "$commands" | grep -c .)" -eq 2 ] || { echo "  the guide shows no two build commands"; return 1; }
     while read -r line; do
         (cd "$sdk" && eval "$line") > "$work/guide.txt" 2>&1 || { echo "  $line:"; cat "$work/guide.txt"; return 1; }
