@@ -131,6 +131,7 @@ finish_msi() {
         queries+=(-q "UPDATE \`File\` SET \`Version\`='$version.0', \`Language\`='1033' WHERE \`File\`='$id'")
     done
     queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=65 WHERE \`Action\`='FindUnchangedSettings'") # DLL, return ignored
+    [ "$arch" = x86 ] && queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=1 WHERE \`Action\`='RefuseThisWindows'") # DLL
     queries+=(-q "UPDATE \`Component\` SET \`Attributes\`=$settings_attributes WHERE \`Component\`='Settings'")
     queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
                   VALUES ('UnchangedSettings', 'SettingsFolder', 'wintab32.ini', 'UNCHANGEDSETTINGS', 2)")
