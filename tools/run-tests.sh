@@ -76,9 +76,13 @@ for preset in win32 win64; do
     fi
     if [ "$rc" -eq 0 ]; then
         echo "run-tests: $preset tests: $counts in ${phase_seconds} s"
-    else
-        echo "run-tests: $preset tests: $counts; what the failing tests wrote:"
+    elif [ -n "$summary" ]; then
+        echo "run-tests: $preset tests: $counts in ${phase_seconds} s; what the failing tests wrote:"
         failed_output "$log"
+        failed+=("$preset")
+    else
+        echo "run-tests: $preset tests: $counts (exit $rc); the end of ${log#"$repo"/}:"
+        tail -n 40 "$log" | sed 's/^/  /'
         failed+=("$preset")
     fi
 done

@@ -205,6 +205,15 @@ demo_runs() { # probe width
 echo "== $windows: the $other_arch package is refused, and leaves nothing"
 refused() { ! msiexec_run /i "$refused_package" refused && [ ! -e "$tools_folder" ] && [ ! -e "$settings_folder" ]; }
 check "$(basename "$refused_package") does not install on $windows" refused
+if [ "$windows" = win64 ]; then
+    # What a quiet install prints, and its log, say why.
+    refusal_named() {
+        grep -q "This package is for 32-bit Windows; on 64-bit Windows install the x64 package" "$work/refused.txt" &&
+            tr -d '\r' < "$work/refused.log" | grep -q "install the x64 package (wintab32-$version-x64.msi)" ||
+            { sed 's/^/  /' "$work/refused.txt"; return 1; }
+    }
+    check "the refusal names its reason" refusal_named
+fi
 
 echo "== $windows: $(basename "$package") installs"
 check "msiexec /i $(basename "$package") /qn succeeds" msiexec_run /i "$package" install

@@ -48,7 +48,6 @@ extern "C" __declspec(dllexport) UINT __stdcall RefuseThisWindows(MSIHANDLE inst
         if (record) {
             MsiRecordSetStringW(record.get(), 0, text.c_str());
             MsiProcessMessage(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK), record.get());
-            MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
         }
         toStandardError(text);
     } catch (...) {
