@@ -114,5 +114,12 @@ carries_every_tool() {
 }
 check "each installer carries the tools of its width" carries_every_tool
 
+# The released, stripped library and its kept debug information turn the
+# exports' offsets into their names and source lines.
+for width in win32 win64; do
+    check "crash-line.sh answers for the released $width/wintab32.dll" \
+        bash tests/tools/crash-line-test.sh "$release/$width/wintab32.dll" "$release/$width/wintab32.dll.debug"
+done
+
 echo "package-test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

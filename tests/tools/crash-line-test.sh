@@ -5,10 +5,13 @@
 # (exit 1). The offsets are the exports' own, from the DLL's symbol table;
 # the first result is the example the docs show.
 #
-#   bash tests/tools/crash-line-test.sh PATH/wintab32.dll
+#   bash tests/tools/crash-line-test.sh PATH/wintab32.dll [SYMBOLS]
+# SYMBOLS is the file with the symbol table, for a stripped DLL its
+# wintab32.dll.debug; by default the DLL itself.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 dll="${1:?give the built wintab32.dll}"
+symbols="${2:-$dll}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -20,8 +23,8 @@ size="$("$triplet-objdump" -p "$dll" | awk '/^SizeOfImage/ { print $2 }')"
 # The 32-bit names carry the stdcall decoration.
 offset_of() {
     local address
-    address="$("$triplet-nm" "$dll" | awk -v a="$1" -v b="_$1@" '$2 == "T" && ($3 == a || index($3, b) == 1) { print $1; exit }')"
-    [ -n "$address" ] || { echo "crash-line-test: $1 is not in the symbol table of $dll" >&2; exit 1; }
+    address="$("$triplet-nm" "$symbols" | awk -v a="$1" -v b="_$1@" '$2 == "T" && ($3 == a || index($3, b) == 1) { print $1; exit }')"
+    [ -n "$address" ] || { echo "crash-line-test: $1 is not in the symbol table of $symbols" >&2; exit 1; }
     printf '%x' $((0x$address - 0x$base))
 }
 info="$(offset_of WTInfoW)"
