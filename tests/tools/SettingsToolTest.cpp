@@ -469,7 +469,7 @@ TEST(SettingsTool, CurvePanelsSayWhatThePlotCannotShow) {
         bool changedDot;
     };
     const Case cases[] = {
-        {1, "moves 16 lift-off points along the stroke: a change of place, not of pressure", false},
+        {1, "moves 16 lift-off points by 19 (reports lie 20 apart): a move, not a pressure, so not in this plot", false},
         {2, "nothing in the sample strokes changes: these settings give the algorithm nothing to do", false},
         {3, "", true},
     };
@@ -492,6 +492,8 @@ TEST(SettingsTool, CurvePanelsSayWhatThePlotCannotShow) {
         EXPECT_EQ(row.at("changed"), "1");
         EXPECT_EQ(row.at("in"), "0");
         EXPECT_EQ(row.at("out"), "0");
+        // Back along the last segment, to just past the point before.
+        EXPECT_EQ(row.at("shift"), "19");
     }
     EXPECT_EQ(moved, 16u);
 }

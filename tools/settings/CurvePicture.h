@@ -15,6 +15,7 @@ struct CurvePoint {
     uint32_t in, out;
     bool changed;  // pressure or position
     bool moved;    // position, which the plot of pressures cannot show
+    uint32_t shift = 0;  // how far it moved, in tablet units
 };
 
 struct CurvePanel {

@@ -18,7 +18,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -39,7 +41,7 @@ const wchar_t usage[] =
     L"                      fell back to and why; exit code 1 when any line is a problem\n"
     L"  curve               a picture of what each tablet model's algorithm does to the pressure\n"
     L"  --png FILE          where the picture goes (default wtsettings.png)\n"
-    L"  --csv FILE          also write every point: panel,model,in,out,changed,moved\n"
+    L"  --csv FILE          also write every point: panel,model,in,out,changed,moved,shift\n"
     L"  --pressure-levels N pressure levels of the tablet, 256 to 65536 (default 8192)\n";
 
 // Items are padded to this width so the results line up.
@@ -110,13 +112,18 @@ int check(const std::vector<std::wstring>& words) {
 // moved; or why nothing on it changed.
 std::string panelNote(const WT::CurvePanel& panel, bool passThrough) {
     size_t moved = 0, movedLifted = 0;
+    uint32_t least = UINT32_MAX, most = 0;
     for (const WT::CurvePoint& point : panel.points) {
-        moved += point.moved;
-        movedLifted += point.moved && point.in == 0;
+        if (!point.moved) continue;
+        ++moved;
+        movedLifted += point.in == 0;
+        least = std::min(least, point.shift);
+        most = std::max(most, point.shift);
     }
     if (moved > 0)
-        return "moves " + WT::counted(moved, movedLifted == moved ? "lift-off point" : "point") +
-               " along the stroke: a change of place, not of pressure, so this plot cannot show it";
+        return "moves " + WT::counted(moved, movedLifted == moved ? "lift-off point" : "point") + " by " +
+               (least == most ? "" : std::to_string(least) + " to ") + std::to_string(most) + " (reports lie " +
+               std::to_string(WT::sampleStep) + " apart): a move, not a pressure, so not in this plot";
     if (WT::pressureChanges(panel) > 0) return "";
     if (passThrough) return "every point keeps its pressure: no [dev.N] section names an algorithm";
     return "nothing in the sample strokes changes: these settings give the algorithm nothing to do";
@@ -142,10 +149,14 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
         panel.model = WT::shownText(model);
         panel.title = "[" + WT::shownText(name) + "] " + WT::algorithmName(*algorithm);
         panel.detail = WT::algorithmDetail(*algorithm);
-        for (const WT::StrokePoint& p : WT::shapeSample(stage, &tablet, levels)) {
+        const std::vector<PenReport> sample = WT::sampleStrokes(levels);
+        const std::vector<WT::StrokePoint> shaped = WT::shapeSample(stage, &tablet, levels);
+        for (size_t i = 0; i < shaped.size(); ++i) {
+            const WT::StrokePoint& p = shaped[i];
             const bool moved = WT::movedFromSample(p);
+            const uint32_t shift = moved && i < sample.size() ? WT::distanceFrom(sample[i], p) : 0;
             panel.points.push_back({p.receivedPressure, p.report.pressure, moved || p.receivedPressure != p.report.pressure,
-                                    moved});
+                                    moved, shift});
         }
         panel.note = panelNote(panel, false);
         panels.push_back(std::move(panel));
@@ -167,11 +178,11 @@ bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panel
         std::fprintf(stderr, "cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
         return false;
     }
-    std::fprintf(f.get(), "panel,model,in,out,changed,moved\n");
+    std::fprintf(f.get(), "panel,model,in,out,changed,moved,shift\n");
     for (size_t i = 0; i < panels.size(); ++i)
         for (const WT::CurvePoint& p : panels[i].points)
-            std::fprintf(f.get(), "%zu,%s,%u,%u,%d,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed,
-                         p.moved);
+            std::fprintf(f.get(), "%zu,%s,%u,%u,%d,%d,%u\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed,
+                         p.moved, p.shift);
     if (WT::closeStdioFile(f)) return true;
     std::fprintf(stderr, "cannot write %s\n", WT::shownText(path, 400).c_str());
     return false;
