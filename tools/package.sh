@@ -13,19 +13,23 @@
 #   wintab32-V-x86.msi   the installer for 32-bit Windows
 #   SHA256SUMS           the SHA-256 of every other file (sha256sum -c)
 #
-#   bash tools/package.sh [--version X.Y.Z] [--out DIR]
+#   bash tools/package.sh [--version X.Y.Z] [--out DIR] [--build-dir DIR]
 # --version stamps another version than the project's, for a test build of a
-# later release; --out puts the files elsewhere than out/release.
+# later release; --out puts the files elsewhere than out/release; --build-dir
+# builds in DIR/release-win32 and DIR/release-win64 instead of build/, so
+# that another release can be made at the same time.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
 version_override=""
 out="$repo/out/release"
+build_root="$repo/build"
 while [ $# -gt 0 ]; do
     case "$1" in
         --version) version_override="${2:?--version needs a value}"; shift 2 ;;
         --out) out="$(mkdir -p "${2:?--out needs a folder}" && cd "$2" && pwd)"; shift 2 ;;
+        --build-dir) build_root="$(mkdir -p "${2:?--build-dir needs a folder}" && cd "$2" && pwd)"; shift 2 ;;
         *) echo "package: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -49,8 +53,8 @@ done
 
 # Release trees build only what ships, and fail on a warning in our code.
 for width in win32 win64; do
-    cmake --preset "release-$width" -DWT_VERSION="$version_override" >/dev/null
-    cmake --build --preset "release-$width"
+    cmake --preset "release-$width" -B "$build_root/release-$width" -DWT_VERSION="$version_override" >/dev/null
+    cmake --build "$build_root/release-$width" --target wt_release
 done
 
 rm -rf "$out"
@@ -80,7 +84,7 @@ for width in win32 win64; do
             settings) cp "$path" "$out/wintab32.ini" ;;
             sdk) sdk_trees+=("$path") ;;
         esac
-    done < "build/release-$width/release-files.txt"
+    done < "$build_root/release-$width/release-files.txt"
 done
 
 [ -n "$version" ] || { echo "package: the release trees name no version" >&2; exit 1; }
@@ -149,6 +153,7 @@ finish_msi() {
         queries+=(-q "UPDATE \`File\` SET \`Version\`='$version.0', \`Language\`='1033' WHERE \`File\`='$id'")
     done
     queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=65 WHERE \`Action\`='FindUnchangedSettings'") # DLL, return ignored
+    [ "$arch" = x86 ] && queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=1 WHERE \`Action\`='RefuseThisWindows'") # DLL
     queries+=(-q "UPDATE \`Component\` SET \`Attributes\`=$settings_attributes WHERE \`Component\`='Settings'")
     queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
                   VALUES ('UnchangedSettings', 'SettingsFolder', 'wintab32.ini', 'UNCHANGEDSETTINGS', 2)")
