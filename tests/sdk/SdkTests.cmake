@@ -53,7 +53,10 @@ endforeach()
 # The SDK of the release that release_package makes: it covers both widths,
 # so only the 64-bit tree runs it.
 if(WT_WIDTH EQUAL 64)
-  add_test(NAME sdk_release COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/sdk/sdk-test.sh ${CMAKE_SOURCE_DIR}/out/release)
+  # Where release_package builds and leaves it, never where tools/package.sh does.
+  set(WT_RELEASE_TEST ${CMAKE_SOURCE_DIR}/build/release-test)
+  add_test(NAME sdk_release COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/sdk/sdk-test.sh ${WT_RELEASE_TEST}/release
+           ${WT_RELEASE_TEST}/build/release-win32 ${WT_RELEASE_TEST}/build/release-win64)
   set_tests_properties(sdk_release PROPERTIES FIXTURES_REQUIRED release TIMEOUT 600 RUN_SERIAL TRUE
     ENVIRONMENT "WINEPREFIX=${WT_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=wintab32=n")
 endif()
