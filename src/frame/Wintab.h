@@ -63,6 +63,16 @@ enum : WTPKT {
     PK_ROTATION = 0x2000,
 };
 
+// The fields that a context may ask for as changes (lcPktMode).
+constexpr WTPKT relativeCapableFields = PK_BUTTONS | PK_X | PK_Y | PK_Z | PK_NORMAL_PRESSURE | PK_TANGENT_PRESSURE;
+
+// A relative pkButtons: the button's number in the low word, what it did in the high.
+enum : UINT {
+    TBN_NONE = 0,
+    TBN_UP = 1,
+    TBN_DOWN = 2,
+};
+
 // Context options.
 enum : UINT {
     CXO_SYSTEM = 0x0001,
