@@ -27,7 +27,10 @@ void OwnContexts::syncHandlesLocked() {
         openedHandles_[i] = context.window ? context.handle : 0;
         handles_[i] = context.handle;
         const uint32_t pktData = context.logContext.lcPktData;
-        readers_[i] = OwnReader{pktData, nativePacketSizeOf(pktData), context.logContext.lcMsgBase, context.window};
+        // A mode bit counts only for a field that is in the packet and has a relative form.
+        const uint32_t relative = pktData & context.logContext.lcPktMode & relativeCapableFields;
+        readers_[i] = OwnReader{pktData, nativePacketSizeOf(pktData), context.logContext.lcMsgBase, context.window,
+                                relative, static_cast<uint32_t>(entries_[i].age)};
     }
 }
 
@@ -37,9 +40,7 @@ void OwnContexts::opened(uint32_t handle, HWND window, const LOGCONTEXTW& logCon
     SeqCount::Write change(changes_);
     Entry* entry = findLocked(handle);
     if (!entry) entry = &freeEntryLocked();
-    entry->context.handle = handle;
-    entry->context.window = window;
-    entry->context.logContext = logContext;
+    entry->context = OwnContext{handle, window, logContext};
     entry->marker = std::move(marker);
     entry->age = ++clock_;
     syncHandlesLocked();
@@ -52,7 +53,7 @@ void OwnContexts::set(uint32_t handle, const LOGCONTEXTW& logContext, ContextMar
     Entry* entry = findLocked(handle);
     if (!entry) {
         entry = &freeEntryLocked();
-        entry->context.window = nullptr;
+        entry->context = OwnContext{};
     }
     entry->context.handle = handle;
     entry->context.logContext = logContext;
@@ -79,6 +80,15 @@ bool OwnContexts::find(uint32_t handle, OwnContext& out) const {
         return true;
     }
     return false;
+}
+
+bool OwnContexts::setQueueSize(uint32_t handle, int size) {
+    SlimLock::Exclusive guard(lock_);
+    Entry* entry = findLocked(handle);
+    if (!entry) return false;
+    entry->context.queueSizeSet = true;
+    entry->context.queueSize = size;
+    return true;
 }
 
 bool OwnContexts::known(uint32_t handle) const {

@@ -19,15 +19,22 @@ struct OwnContext {
     uint32_t handle = 0;
     HWND window = nullptr;  // null: set by this process, opened by another
     LOGCONTEXTW logContext{};
+    // What WTQueueSizeSet gave here; not set until it is called.
+    bool queueSizeSet = false;
+    int queueSize = 0;
 };
 
 // What a read needs: the layout and its stride in the reader's buffer, and
-// where its cursor messages go.
+// where its cursor messages go; the fields asked for as changes, and which
+// open or set of the context the read follows (a new one starts its changes
+// afresh).
 struct OwnReader {
     uint32_t pktData = 0;
     uint32_t packetSize = 0;
     uint32_t msgBase = 0;
     HWND window = nullptr;
+    uint32_t relative = 0;
+    uint32_t generation = 0;
 };
 
 class OwnContexts {
@@ -42,6 +49,9 @@ public:
     void closed(uint32_t handle);
 
     bool find(uint32_t handle, OwnContext& out) const;
+    // Keeps the queue size this process gave; false for a context it neither
+    // opened nor set.
+    bool setQueueSize(uint32_t handle, int size);
     // Inline: every read asks it.
     bool reader(uint32_t handle, OwnReader& out) const;
     // A context this process opened (not only set).
@@ -86,6 +96,8 @@ inline bool OwnContexts::reader(uint32_t handle, OwnReader& out) const {
             out.packetSize = readOnce(readers_[i].packetSize);
             out.msgBase = readOnce(readers_[i].msgBase);
             out.window = readOnce(readers_[i].window);
+            out.relative = readOnce(readers_[i].relative);
+            out.generation = readOnce(readers_[i].generation);
             found = true;
             break;
         }

@@ -128,7 +128,7 @@ __attribute__((noinline)) static int packetsGet(HCTX hCtx, int cMaxPkts, LPVOID 
     ReadingContext* record = nullptr;
     if (!mayRead(hCtx, handle, reader, record)) return 0;
     if (!lpPkts) {
-        loopArray.clear();
+        clearPackets(loopArray, record);
         return 0;
     }
     const uint32_t n = getPackets(loopArray, record, countOf(cMaxPkts), lpPkts, ReadMode::get);
@@ -144,7 +144,7 @@ __attribute__((noinline)) static BOOL packet(HCTX hCtx, UINT wSerial, LPVOID lpP
     ReadingContext* record = nullptr;
     if (!mayRead(hCtx, handle, reader, record)) return 0;
     if (!lpPkt) {
-        loopArray.clear();
+        clearPackets(loopArray, record);
         return 0;
     }
     return getPacket(loopArray, record, wSerial, lpPkt);
@@ -200,9 +200,12 @@ static int queueSizeGet(HCTX hCtx) {
     uint32_t handle = 0;
     int size = 0;
     if (!handleOf(hCtx, handle)) return 0;
-    ctxManager.withContext(handle, [&](ContextRecord& record) { size = record.queueSize; });
-    // The size is one the ring can hold, whatever was stored: programs size
-    // their buffers and reads by it.
+    // What this process asked for, as it asked, while the context is open.
+    WT::OwnContext own;
+    const bool open = ctxManager.withContext(handle, [&](ContextRecord& record) { size = record.queueSize; });
+    if (open && ownContexts.find(handle, own) && own.queueSizeSet) return own.queueSize;
+    // Of another process's context, a size the ring can hold, whatever was
+    // stored: programs size their buffers and reads by it.
     return std::clamp(size, 0, static_cast<int>(ringMaxQueued));
 }
 
@@ -212,7 +215,9 @@ static BOOL queueSizeSet(HCTX hCtx, int nPkts) {
     uint32_t handle = 0;
     if (!handleOf(hCtx, handle)) return 0;
     // The size is only kept and reported back; the ring keeps its capacity.
-    return ctxManager.changeContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; }) ? 1 : 0;
+    if (!ctxManager.changeContext(handle, [&](ContextRecord& record) { record.queueSize = nPkts; })) return 0;
+    ownContexts.setQueueSize(handle, nPkts);
+    return 1;
 }
 
 int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {

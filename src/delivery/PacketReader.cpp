@@ -4,6 +4,7 @@
 #include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketLayoutCache.h"
+#include "delivery/RelativePackets.h"
 #include "diag/LogCalls.h"
 #include "frame/SeqCount.h"
 #include "frame/Wintab.h"
@@ -26,6 +27,9 @@ ReadingContext ReadingContext::of(const ContextRecord& record) {
     const int32_t window = static_cast<int32_t>(readOnce(record.ownerWindow));
     reader.window = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
     reader.lastCursor = readOnce(record.lastCursor);
+    // Changes are kept only for a layout this process gave.
+    reader.relative = 0;
+    reader.generation = 0;
     return reader;
 }
 
@@ -390,6 +394,19 @@ uint32_t touchPackets(const LoopArray& ring, const ReadingContext& reader, void*
     return n;
 }
 
+WT::RelativeReader relativeOf(const ReadingContext& reader) {
+    return {reader.handle, reader.generation, reader.pktData, reader.relative, reader.packetSize};
+}
+
+// The relative fields of packets just copied, under the ring lock. Out of
+// line: absolute reads, the commonest, only test the word.
+__attribute__((noinline)) void makePacketsRelative(const ReadingContext& reader, void* destination,
+                                                   const RingSlots& ringSlots, uint32_t first, uint32_t count,
+                                                   ReadMode mode) noexcept {
+    relativeBases.convert(relativeOf(reader), static_cast<unsigned char*>(destination), ringSlots, first, count,
+                          mode == ReadMode::get);
+}
+
 // The packet a one-packet read takes: the oldest queued, or the one of a
 // serial, which leaves the queue with every older one.
 struct OnePacket {
@@ -406,6 +423,7 @@ __attribute__((always_inline)) inline uint32_t takeOne(RingSlots& ringSlots, Rea
     // the oldest lies between them.
     if (which.serial && (serial <= ringSlots.readCounter() || serial >= ringSlots.writeCounter())) return 0;
     copyOnePacket(reader, destination, ringSlots.slots(), serial);
+    if (reader.relative) makePacketsRelative(reader, destination, ringSlots, serial, 1, which.mode);
     if (which.mode == ReadMode::get) ringSlots.removeThrough(serial);
     return 1;
 }
@@ -442,7 +460,8 @@ __attribute__((always_inline)) inline int readOneQuickly(LoopArray& ring, uint32
                                                          OnePacket which) {
     RingRegion* const region = ring.region();
     WT::OwnReader own;
-    if (!region || !destination || !ownContexts.reader(handle, own) || !own.window) return generalWay;
+    if (!region || !destination || !ownContexts.reader(handle, own) || !own.window || own.relative)
+        return generalWay;
     ContextGlance record;
     if (!ctxManager.glance(handle, record, true) || record.overlapOrder != 0) return generalWay;
     if (!which.serial && ring.queuedAtAGlance() == 0) return 0;
@@ -499,6 +518,8 @@ uint32_t getAnyPackets(LoopArray& ring, ReadingContext* context, uint32_t maximu
             copyOnePacket(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1);
         else
             copyPackets(reader, destination, ringSlots.slots(), ringSlots.readCounter() + 1, count);
+        if (reader.relative)
+            makePacketsRelative(reader, destination, ringSlots, ringSlots.readCounter() + 1, count, mode);
         if (mode == ReadMode::get) ringSlots.removeThrough(ringSlots.readCounter() + count);
         return count;
     });
@@ -533,6 +554,7 @@ uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first
         const uint32_t hi = std::min(last, ringSlots.writeCounter() - 1);
         const uint32_t n = maximum <= 0 ? 0 : std::min({static_cast<uint32_t>(maximum), hi - lo + 1, touched});
         done = copyPackets(reader, destination, ringSlots.slots(), lo, n);
+        if (reader.relative) makePacketsRelative(reader, destination, ringSlots, lo, n, mode);
         // The copied packets leave the queue with every older one, as with a
         // single serial; newer packets stay, even when the range began later.
         if (mode == ReadMode::get && n > 0) ringSlots.removeThrough(lo + n - 1);
@@ -543,6 +565,16 @@ uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first
     if (copied) *copied = static_cast<int32_t>(done);
     storeLastCursor(reader, before);
     return total;
+}
+
+void clearPackets(LoopArray& ring, const ReadingContext* context) {
+    if (!ring.mapped()) return;
+    if (!context || !context->relative) {
+        ring.clear();
+        return;
+    }
+    const WT::RelativeReader relative = relativeOf(*context);
+    ring.clearAfter([&](const RingSlots& ringSlots) { relativeBases.skipAll(relative, ringSlots); });
 }
 
 namespace {

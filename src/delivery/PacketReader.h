@@ -18,6 +18,8 @@ struct ReadingContext {
     uint32_t msgBase;
     HWND window;
     int32_t lastCursor;  // follows the copied packets
+    uint32_t relative;   // the fields asked for as changes; 0 for a record's layout
+    uint32_t generation;
 
     // Read once from a record the caller made itself, never from one of the
     // shared table, which any process may have written.
@@ -25,7 +27,8 @@ struct ReadingContext {
     // What this process gave for a context of its own, and the cursor its
     // record last saw.
     static ReadingContext of(uint32_t handle, const WT::OwnReader& own, int32_t lastCursor) {
-        return {handle, own.pktData, own.packetSize, own.msgBase, own.window, lastCursor};
+        return {handle, own.pktData, own.packetSize, own.msgBase, own.window, lastCursor, own.relative,
+                own.generation};
     }
 };
 
@@ -68,6 +71,10 @@ inline uint32_t getPackets(LoopArray& ring, ReadingContext* context, uint32_t ma
 // definition for what it returns.
 uint32_t getPacketRange(LoopArray& ring, ReadingContext* context, uint32_t first, uint32_t last, void* destination,
                         int32_t maximum, int32_t* copied, ReadMode mode);
+
+// Empties the ring at the request of the reading context (none: nobody's),
+// which then takes the newest packet as the one its next changes follow.
+void clearPackets(LoopArray& ring, const ReadingContext* context);
 
 // The same in the layout of a record of the caller's own (ReadingContext::of).
 int getPacket(LoopArray& ring, ContextRecord* record, uint32_t serial, void* destination);

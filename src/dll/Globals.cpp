@@ -4,6 +4,7 @@
 // switches the plain Log on, and the ring registers its lock after the table's.
 #include "contexts/CtxManager.h"
 #include "contexts/OwnContexts.h"
+#include "delivery/RelativePackets.h"
 #include "diag/Log.h"
 #include "diag/LogCalls.h"
 #include "diag/PerformanceCounter.h"
@@ -31,6 +32,8 @@ Log plainLog;
 CtxManager ctxManager;
 // What this process gave for its own contexts; the records may say otherwise.
 WT::OwnContexts ownContexts;
+// What this process's relative packets are taken against; no region's.
+WT::RelativeBases relativeBases;
 LoggerList loggerList;
 PerformanceCounter performanceCounter;
 LoopArray loopArray;

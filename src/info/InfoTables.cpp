@@ -19,9 +19,18 @@ const wchar_t interfaceId[] = L"VORNA Wintab 1.1";
 const wchar_t contextName[] = L"VORNA Tablet Context";
 const wchar_t deviceName[] = L"VORNA Tablet";
 const wchar_t pnpIdText[] = L"non-pluginplay";
-const wchar_t puckButtons[] = L"button 1";
-const wchar_t stylusButtons[] = L"tip";
-const wchar_t eraserButtons[] = L"eraser";
+// Button-name lists: the literal's own zero ends the list after the last
+// name's.
+const wchar_t puckButtons[] = L"button 1\0";
+const wchar_t stylusButtons[] = L"tip\0";
+const wchar_t eraserButtons[] = L"eraser\0";
+
+template <size_t N>
+void setButtonNames(CursorInfo& c, const wchar_t (&list)[N]) {
+    static_assert(N >= 2, "a list holds at least its two zeros");
+    c.btnNames = list;
+    c.btnNamesLength = N;
+}
 
 // Plain data, zero before the first query; nothing constructs it at load.
 LOGCONTEXTW defaultContext;
@@ -132,8 +141,7 @@ void buildCursor(int n) {
         copyText(c.name, L"Puck");
         c.buttons = 16;
         c.buttonBits = 5;
-        c.btnNames = puckButtons;
-        c.btnNamesLength = 8;
+        setButtonNames(c, puckButtons);
         const uint8_t sys[] = {2, 1, 4, 7};
         std::memcpy(c.sysBtnMap, sys, sizeof sys);
         c.npButton = 110;
@@ -151,16 +159,14 @@ void buildCursor(int n) {
     if (kind == stylus) {
         copyText(c.name, L"Pressure Stylus");
         c.buttons = 3;
-        c.btnNames = stylusButtons;
-        c.btnNamesLength = 3;
+        setButtonNames(c, stylusButtons);
         c.mode = 0;
         c.capabilities = CRC_MULTIMODE;
         c.type = special ? 0x4802 : 0x4000;
     } else {
         copyText(c.name, L"Eraser");
         c.buttons = 1;
-        c.btnNames = eraserButtons;
-        c.btnNamesLength = 6;
+        setButtonNames(c, eraserButtons);
         c.mode = 1;
         c.capabilities = CRC_MULTIMODE | CRC_INVERT;
         c.type = special ? 0x4802 : 0xC000;

@@ -39,7 +39,9 @@ struct CursorInfo {
     uint32_t pktData;
     uint8_t buttons;
     uint8_t buttonBits;
-    uint32_t btnNamesLength;   // UTF-16 units, no terminator
+    // The button names as a list: each name ends with a zero and the list
+    // with one more; the length counts both.
+    uint32_t btnNamesLength;   // UTF-16 units
     const wchar_t* btnNames;
     uint8_t buttonMap[32];
     uint8_t sysBtnMap[32];

@@ -123,7 +123,7 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
         }
         firstSerial = loopArray.nextSerial();
     }
-    uint32_t serial = putPacket(loopArray, *context, point.report, cursorNumber());
+    const Stored stored = storeReport(point.report);
     // The stroke's first packet is queued before the messages that announce
     // it: a program that reads one packet on the entering WT_PROXIMITY finds it.
     if (opening) {
@@ -131,9 +131,34 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
         sendProximityMessage(context, false);
         sendCursorMessage(context, firstSerial);
     }
-    // 0: the context was closed meanwhile and nothing was stored.
-    if (serial != 0) sendPacketMessage(context, serial);
-    return serial;
+    postPackets(stored);
+    return stored.count ? stored.serials[stored.count - 1] : 0;
+}
+
+WTPutter::Stored WTPutter::storeReport(PenReport report) {
+    Stored stored{};
+    if (loopArray.nextSerial() != storedSerial + 1 || contextHandle != storedHandle) storedButtons = 0;
+    const uint32_t target = report.buttons;
+    const uint32_t cursor = cursorNumber();
+    uint32_t buttons = storedButtons;
+    do {
+        const uint32_t changed = buttons ^ target;
+        // Each step takes the lowest button that still differs; the last, the report's own.
+        buttons = (changed & (changed - 1)) ? buttons ^ (changed & (0u - changed)) : target;
+        report.buttons = buttons;
+        // 0: the context was closed meanwhile and nothing was stored.
+        const uint32_t serial = putPacket(loopArray, *context, report, cursor);
+        if (serial == 0) break;
+        stored.serials[stored.count++] = serial;
+        storedButtons = buttons;
+        storedSerial = serial;
+        storedHandle = contextHandle;
+    } while (buttons != target);
+    return stored;
+}
+
+void WTPutter::postPackets(const Stored& stored) {
+    for (uint32_t i = 0; i < stored.count; ++i) sendPacketMessage(context, stored.serials[i]);
 }
 
 void WTPutter::onTimeout() {
@@ -145,11 +170,7 @@ void WTPutter::onTimeout() {
     // that ignore WT_PROXIMITY see the release too.
     lastReport.pressure = 0;
     lastReport.buttons = 0;
-    uint32_t serial = putPacket(loopArray, *context, lastReport, cursorNumber());
-    if (serial != 0) {
-        PerformanceScope packetScope("WTPutter::sendPacketMessage()");
-        post(context, WT_PACKET_OFFSET, serial, context->handle);
-    }
+    postPackets(storeReport(lastReport));
     sendLeaveContext();
 }
 

@@ -57,11 +57,26 @@ private:
     uint32_t cursorNumber() const;
     // The stroke's context still holds the handle it had when it was taken.
     bool strokeStaysInFlux() const;
+    // Stores the packets of one report, one for each button that changes
+    // beyond the first, in button-number order, so that a context reading
+    // relative buttons sees every press and release; the serials stored
+    // (none: 0), at most one per button.
+    struct Stored {
+        uint32_t serials[33];
+        uint32_t count;
+    };
+    Stored storeReport(PenReport report);
+    void postPackets(const Stored& stored);
 
     ContextRecord* context = nullptr;
     uint32_t contextHandle = 0;
     bool inProximity = false;
     PenReport lastReport{};
+    // The buttons of the packet last stored, its serial and context: a ring
+    // emptied since (serials start again) or another context starts with none down.
+    uint32_t storedButtons = 0;
+    uint32_t storedSerial = 0;
+    uint32_t storedHandle = 0;
     const void* cursorState = nullptr;
     wchar_t className[256] = {};
     bool isPhotoshop = false;

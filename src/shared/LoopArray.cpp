@@ -72,10 +72,12 @@ void LoopArray::emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter) {
     storeCounters(*region_, writeCounter, readCounter);
 }
 
+void LoopArray::emptyLocked() { storeCounters(*region_, 1, 0); }
+
 void LoopArray::clear() {
     if (!region_) return;
     LockGuard lock(&region_->ringLock);
-    storeCounters(*region_, 1, 0);
+    emptyLocked();
 }
 
 bool LoopArray::counters(uint32_t& readCounter, uint32_t& writeCounter) {

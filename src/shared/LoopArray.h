@@ -120,6 +120,18 @@ public:
     // tells (0 when unmapped): another process may store or clear meanwhile.
     uint32_t nextSerial() const;
     void clear();
+    // Runs `before(const RingSlots&)` under the lock, then empties the ring
+    // in the same hold: what it saw is what left.
+    template <class Before>
+    void clearAfter(Before&& before) {
+        if (!region_) return;
+        LockGuard lock(&region_->ringLock);
+        uint32_t readCounter = 0, writeCounter = 1;
+        soundCountersLocked(readCounter, writeCounter);
+        const RingSlots slots(*region_, readCounter, writeCounter);
+        before(slots);
+        emptyLocked();
+    }
 
     // Runs `read(RingSlots&)` under the lock and returns what it returns; the
     // ring must be mapped. Nothing may fault inside: the caller's memory is
@@ -156,6 +168,7 @@ private:
         emptyCorrupted(readCounter, writeCounter);
     }
     void emptyCorrupted(uint32_t& readCounter, uint32_t& writeCounter);
+    void emptyLocked();
 
     SharedMapping mapping_;
     RingRegion* region_ = nullptr;

@@ -4,12 +4,18 @@
 // WTDataGet.
 //
 //   gtkclient.exe
-// Prints "ready <context> <window>", every Wintab message, every packet taken
-// and "mismatch ..." whenever the three calls disagree.
+// First it lists the cursors' button names the way a device listing does:
+// a buffer of the size asked for, walked to the list's closing zero.
+// Prints "cursor <n> buttons <name>[,<name>...]" for each cursor (or
+// "mismatch ..." when the walk would leave the buffer), "ready <context>
+// <window>", every Wintab message, every packet taken and "mismatch ..."
+// whenever the three calls disagree.
 // Commands: foreground, sync <n>, quit.
 #include "clients/ClientSupport.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace client;
 
@@ -31,16 +37,48 @@ static_assert(sizeof(GtkPacket) == (sizeof(void*) == 8 ? 48 : 40), "the layout t
 
 constexpr int batch = 32;
 
+using Info = UINT(WINAPI*)(UINT, UINT, LPVOID);
+
+// Each name ends with a zero, the list with an empty name; nothing beyond
+// the size answered is read.
+void listButtonNames(Info wtInfo) {
+    UINT cursors = 0;
+    wtInfo(WTI_INTERFACE, IFC_NCURSORS, &cursors);
+    for (UINT n = 0; n < cursors && n < 32; ++n) {
+        const UINT size = wtInfo(WTI_CURSORS + n, CSR_BTNNAMES, nullptr);
+        std::vector<wchar_t> list(size / sizeof(wchar_t));
+        if (list.empty() || wtInfo(WTI_CURSORS + n, CSR_BTNNAMES, list.data()) != size) {
+            say("mismatch button names of cursor %u: size %u", n, size);
+            continue;
+        }
+        std::string names;
+        size_t at = 0;
+        while (at < list.size() && list[at] != 0) {
+            size_t end = at;
+            while (end < list.size() && list[end] != 0) ++end;
+            if (!names.empty()) names += ',';
+            names.append(list.begin() + at, list.begin() + end); // the names are ASCII
+            at = end + 1;
+        }
+        if (at >= list.size())
+            say("mismatch button names of cursor %u run past its %u bytes", n, size);
+        else
+            say("cursor %u buttons %s", n, names.c_str());
+    }
+}
+
 } // namespace
 
 int wmain() {
     HMODULE dll = loadWintab();
-    auto wtInfo = exportOf<UINT(WINAPI*)(UINT, UINT, LPVOID)>(dll, "WTInfoW");
+    auto wtInfo = exportOf<Info>(dll, "WTInfoW");
     auto wtOpen = exportOf<HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL)>(dll, "WTOpenW");
     auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
     auto wtPacketsPeek = exportOf<int(WINAPI*)(HCTX, int, LPVOID)>(dll, "WTPacketsPeek");
     auto wtDataGet = exportOf<int(WINAPI*)(HCTX, UINT, UINT, int, LPVOID, LPINT)>(dll, "WTDataGet");
     auto wtQueuePacketsEx = exportOf<BOOL(WINAPI*)(HCTX, UINT*, UINT*)>(dll, "WTQueuePacketsEx");
+
+    listButtonNames(wtInfo);
 
     HWND window = makeWindow(L"GNU Image Painter", L"gdkWindowToplevel");
     showInFront(window);

@@ -130,6 +130,50 @@ TEST(ContextFunctions, SetThenGetReturnsWhatWasSetAndChangesThePacketSize) {
     EXPECT_EQ(ctxManager.getContext(handleOf(other))->packetSize, 4u);
 }
 
+// The packet mode comes back as the application gave it, whichever bits it
+// holds: relative fields, a field it does not ask for, a field with only one
+// mode, bits no field has.
+TEST(ContextFunctions, GetReturnsThePacketModeAsOpenedAndSetInBothForms) {
+    HWND window = testWindow();
+    const uint32_t data = PK_SERIAL_NUMBER | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
+    const uint32_t modes[] = {0,
+                              PK_BUTTONS,
+                              PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE,
+                              PK_Z | PK_TANGENT_PRESSURE,
+                              PK_SERIAL_NUMBER | PK_TIME,
+                              0xFFFFFFFF};
+    auto got = [](HCTX context, bool wide) {
+        LOGCONTEXTW w;
+        LOGCONTEXTA a;
+        std::memset(&w, 0x5A, sizeof w);
+        std::memset(&a, 0x5A, sizeof a);
+        const BOOL ok = wide ? WTGetW(context, &w) : WTGetA(context, &a);
+        EXPECT_TRUE(ok);
+        return wide ? w.lcPktMode : a.lcPktMode;
+    };
+    for (uint32_t mode : modes) {
+        for (bool wideOpen : {true, false}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (wideOpen ? " opened wide" : " opened ANSI"));
+            LOGCONTEXTW c = sampleContext();
+            c.lcPktData = data;
+            c.lcPktMode = mode;
+            LOGCONTEXTA ansi;
+            toLOGCONTEXTA(c, ansi);
+            HCTX context = wideOpen ? WTOpenW(window, &c, TRUE) : WTOpenA(window, &ansi, TRUE);
+            ASSERT_NE(context, nullptr);
+            EXPECT_EQ(got(context, true), mode);
+            EXPECT_EQ(got(context, false), mode);
+            // Set in the other form, to the bits it did not have.
+            c.lcPktMode = ~mode;
+            toLOGCONTEXTA(c, ansi);
+            ASSERT_TRUE(wideOpen ? WTSetA(context, &ansi) : WTSetW(context, &c));
+            EXPECT_EQ(got(context, true), ~mode);
+            EXPECT_EQ(got(context, false), ~mode);
+            WTClose(context);
+        }
+    }
+}
+
 TEST(ContextFunctions, NamesOfEveryLengthStayWithinTheirFields) {
     HWND window = testWindow();
     struct Case {

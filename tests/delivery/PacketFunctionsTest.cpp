@@ -223,13 +223,29 @@ TEST_F(PacketFunctions, OnlyTheContextOnTopReads) {
     EXPECT_TRUE(restUntouched(0));
     EXPECT_EQ(counters(), std::make_pair(4u, 10u)) << "nothing removed or cleared";
 
-    // The queue size is the record's, on top or not, and never more than
-    // the ring holds.
+    // The queue size is what this process set, on top or not, even beyond
+    // what the ring holds; of a context this process never set, the
+    // record's, never more than the ring holds.
     EXPECT_EQ(WTQueueSizeSet(lower, 300), TRUE);
     EXPECT_EQ(WTQueueSizeGet(lower), 300);
     EXPECT_EQ(WTQueueSizeSet(lower, 1000), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(lower), 448);
+    EXPECT_EQ(WTQueueSizeGet(lower), 1000);
+    EXPECT_EQ(ctxManager.region()->table[1].queueSize, 1000) << "kept in the record for other processes too";
     EXPECT_EQ(WTQueueSizeGet(hctx(top_)), 0);
+    ContextRecord& foreign = ctxManager.region()->table[2];
+    const ContextRecord free = foreign;
+    for (const auto& [stored, answered] : {std::pair{1000, 448}, std::pair{-5, 0}, std::pair{64, 64}}) {
+        foreign = free;
+        foreign.handle = ctxManager.nextHandle();
+        foreign.logContext.lcMsgBase = WT_DEFBASE;
+        // As sound as this process's own, but never opened or set here.
+        foreign.ownerProcessId = GetCurrentProcessId();
+        foreign.ownerWindow = static_cast<int32_t>(reinterpret_cast<intptr_t>(window_));
+        foreign.overlapOrder = 2;
+        foreign.queueSize = stored;
+        EXPECT_EQ(WTQueueSizeGet(hctx(foreign.handle)), answered) << "another process stored " << stored;
+    }
+    foreign = free;
     put(500);
     EXPECT_EQ(WTPacketsPeek(hctx(top_), 0, nullptr), 448) << "the ring keeps its capacity";
 }
@@ -357,10 +373,11 @@ TEST_F(PacketFunctions, BadInputGivesTheDocumentedAnswers) {
     EXPECT_EQ(newest, 1234u);
     for (const ContextRecord& r : ctxManager.region()->table) EXPECT_EQ(r.queueSize, 0) << r.handle;
 
+    // Handed back as this process gave it.
     EXPECT_EQ(WTQueueSizeSet(top, INT_MIN), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(top), 0);
+    EXPECT_EQ(WTQueueSizeGet(top), INT_MIN);
     EXPECT_EQ(WTQueueSizeSet(top, -1), TRUE);
-    EXPECT_EQ(WTQueueSizeGet(top), 0);
+    EXPECT_EQ(WTQueueSizeGet(top), -1);
 }
 
 // Counters that no puts and reads can leave, as another process may write

@@ -156,6 +156,14 @@ std::vector<long> proximities(const Lines& lines) {
 // flipped.
 Point flippedY(const Point& p) { return {p.x, tabletSize - p.y, p.pressure, p.buttons}; }
 
+// "cursor <n> buttons <names>" for the twelve cursors: puck, stylus, eraser.
+Lines everyCursorsButtonNames() {
+    const char* names[3] = {"button 1", "tip", "eraser"};
+    Lines lines;
+    for (int n = 0; n < 12; ++n) lines.push_back("cursor " + std::to_string(n) + " buttons " + names[n % 3]);
+    return lines;
+}
+
 // A packet with no button down is no contact for a Qt-style client.
 Point qtView(const Point& p) { return {p.x, p.y, p.buttons ? p.pressure : 0, p.buttons}; }
 
@@ -169,9 +177,10 @@ TEST(ClientReplay, EachReadingStyleSeesTheWholeStroke) {
         const wchar_t* program;
         bool serials;
         std::function<std::function<Point(const Point&)>(const Client&)> view;
+        Lines cursorLines; // what it listed of the cursors before opening
     } cases[] = {
         {"Qt style: message-only owner, WTPacketsGet on proximity and packets", L"qtclient.exe", false,
-         [](const Client&) { return qtView; }},
+         [](const Client&) { return qtView; }, {}},
         {"single-header style: WTPacket per WT_PACKET, screen output", L"headerclient.exe", true,
          [](const Client& c) -> std::function<Point(const Point&)> {
              long width = 0, height = 0, tabletX = 0, tabletY = 0;
@@ -183,9 +192,10 @@ TEST(ClientReplay, EachReadingStyleSeesTheWholeStroke) {
                  const long long fromTop = static_cast<long long>(tabletY - p.y) * height / tabletY;
                  return Point{static_cast<long>(x), static_cast<long>(height - fromTop), p.pressure, p.buttons};
              };
-         }},
-        {"GTK style: polling with WTPacketsPeek and WTDataGet", L"gtkclient.exe", true,
-         [](const Client&) { return flippedY; }},
+         },
+         {}},
+        {"GTK style: button names walked to the list's end, polling with WTPacketsPeek and WTDataGet",
+         L"gtkclient.exe", true, [](const Client&) { return flippedY; }, everyCursorsButtonNames()},
     };
     const std::vector<Point> stroke = knownStroke();
     for (const auto& c : cases) {
@@ -193,6 +203,8 @@ TEST(ClientReplay, EachReadingStyleSeesTheWholeStroke) {
         Driver driver; // the driver runs before the painting program starts
         Client client(c.program);
         ASSERT_NE(client.ctx, 0u);
+        EXPECT_EQ(withPrefix(client.setUp, "mismatch"), Lines{});
+        EXPECT_EQ(withPrefix(client.setUp, "cursor"), c.cursorLines);
         client.sync();
         driver.put(stroke);
         driver.timeOut();
@@ -217,9 +229,9 @@ TEST(ClientReplay, MultiWindowClientGetsEachStrokeInTheActiveWindow) {
         int queue = 0, window = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "opened %d %u %d", &window, &ctx, &queue), 3) << line;
         EXPECT_NE(ctx, 0u);
-        // Grown in steps of 16 up to the program's own limit of 500; the
-        // size reported back is what the ring holds.
-        EXPECT_EQ(queue, 448);
+        // Grown in steps of 16 up to the program's own limit of 500, and
+        // reported back as the program set it.
+        EXPECT_EQ(queue, 500);
     };
     auto activate = [&](int n) {
         EXPECT_EQ(client.ask("activate " + std::to_string(n), "activated"), "activated " + std::to_string(n) + " 1");

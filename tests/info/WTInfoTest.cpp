@@ -93,7 +93,8 @@ std::vector<Item> everyAnsweredItem() {
         items.push_back({category, 1, (nameUnits[n % 3] + 1) * 2, Kind::text});
         for (UINT index = 2; index <= 20; ++index) {
             if (index == 6) {
-                items.push_back({category, 6, buttonTextUnits[n % 3] * 2, Kind::buttonText});
+                // One name: its zero and the list's.
+                items.push_back({category, 6, (buttonTextUnits[n % 3] + 2) * 2, Kind::buttonText});
                 continue;
             }
             Kind kind = (index == 11 || index == 14) ? Kind::nothingWritten : Kind::value;
@@ -129,20 +130,17 @@ TEST(Info, EveryItemAnswersItsSizeAndCopiesExactlyThatMuchInBothCharacterSets) {
             break;
         case Kind::text:
         case Kind::buttonText: {
-            bool terminated = item.kind == Kind::text;
-            UINT units = terminated ? item.wideSize / 2 - 1 : item.wideSize / 2;
+            // A text ends with one zero, a button-name list with two.
+            const UINT zeros = item.kind == Kind::text ? 1 : 2;
+            const UINT units = item.wideSize / 2 - zeros;
             std::wstring text = wideText(w, units);
             EXPECT_TRUE(untouchedFrom(w.bytes, item.wideSize));
-            if (terminated) {
-                EXPECT_EQ(w.bytes[units * 2] | w.bytes[units * 2 + 1], 0);
-            }
+            for (UINT i = units; i < units + zeros; ++i) EXPECT_EQ(w.bytes[i * 2] | w.bytes[i * 2 + 1], 0) << i;
             // Every fixed text is plain ASCII: one byte per unit.
             EXPECT_EQ(a.copied, item.wideSize / 2);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.bytes.data()), units),
                       std::string(text.begin(), text.end()));
-            if (terminated) {
-                EXPECT_EQ(a.bytes[units], 0);
-            }
+            for (UINT i = units; i < units + zeros; ++i) EXPECT_EQ(a.bytes[i], 0) << i;
             EXPECT_TRUE(untouchedFrom(a.bytes, a.copied));
             break;
         }
@@ -276,6 +274,72 @@ TEST(Info, CursorValuesByKindWithTheThirdGroupsExceptions) {
         const std::pair<UINT, uint32_t> words[] = {{15, e.physId}, {16, e.mode}, {17, 0}, {18, 0},
                                                    {19, e.capabilities}, {20, e.type}};
         for (auto [index, expected] : words) EXPECT_EQ(valueOf<uint32_t>(ask(true, category, index)), expected) << index;
+    }
+}
+
+namespace {
+
+// A caller's view of a button-name list held in exactly the bytes the size
+// query gave: the names up to the empty one, and whether that empty name (the
+// list's own zero) came before the end of the bytes.
+struct NameList {
+    std::vector<std::string> names;
+    bool ended = false;
+};
+
+template <class Char>
+NameList walkNames(const std::vector<uint8_t>& bytes) {
+    NameList list;
+    const size_t units = bytes.size() / sizeof(Char);
+    std::vector<Char> text(units);
+    std::memcpy(text.data(), bytes.data(), units * sizeof(Char));
+    size_t at = 0;
+    while (at < units) {
+        size_t end = at;
+        while (end < units && text[end] != 0) ++end;
+        if (end == units) break; // a name with no zero before the end
+        if (end == at) {
+            list.ended = true;
+            break;
+        }
+        list.names.emplace_back(text.begin() + at, text.begin() + end); // the fixed names are ASCII
+        at = end + 1;
+    }
+    return list;
+}
+
+} // namespace
+
+// Every cursor's button names, in both character sets, as a program reads
+// them: it asks the size, hands over exactly that many bytes and walks the
+// list to its closing zero.
+TEST(Info, ButtonNamesAreAZeroEndedListEndedByOneMoreZero) {
+    const std::vector<std::string> kindNames[3] = {{"button 1"}, {"tip"}, {"eraser"}};
+    for (UINT n = 0; n < 12; ++n) {
+        const UINT category = WTI_CURSORS + n;
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE("cursor " + std::to_string(category) + (wide ? " wide" : " ANSI"));
+            const std::vector<std::string>& expected = kindNames[n % 3];
+            const UINT unit = wide ? 2 : 1;
+            UINT units = 1; // the list's own zero
+            for (const std::string& name : expected) units += static_cast<UINT>(name.size()) + 1;
+            const UINT size = wide ? WTInfoW(category, CSR_BTNNAMES, nullptr) : WTInfoA(category, CSR_BTNNAMES, nullptr);
+            EXPECT_EQ(size, units * unit);
+
+            std::vector<uint8_t> exact(size + 64, untouched);
+            const UINT copied = wide ? WTInfoW(category, CSR_BTNNAMES, exact.data())
+                                     : WTInfoA(category, CSR_BTNNAMES, exact.data());
+            EXPECT_EQ(copied, size);
+            EXPECT_TRUE(untouchedFrom(exact, size)) << "written past the size it answered";
+            exact.resize(size);
+            const NameList list = wide ? walkNames<wchar_t>(exact) : walkNames<char>(exact);
+            EXPECT_TRUE(list.ended) << "the walk runs past the bytes handed out";
+            EXPECT_EQ(list.names, expected);
+            // The list's zero is its last unit: nothing follows it.
+            EXPECT_EQ(std::memcmp(exact.data() + size - 2 * unit, "\0\0\0\0", 2 * unit), 0);
+            // No whole-cursor record carries the list another way.
+            EXPECT_EQ(wide ? WTInfoW(category, 0, nullptr) : WTInfoA(category, 0, nullptr), 0u);
+        }
     }
 }
 

@@ -48,17 +48,20 @@ const Report reports[] = {{5000, 2500, 300, 3, 4, 1}, {10000, 0, 1023, 0, -5, 3}
 Lines expectedPackets(unsigned handle) {
     const char* rows[] = {"serial=1 cursor=2 buttons=1 x=1000 y=750 np=300 az=368 alt=850",
                           "serial=2 cursor=2 buttons=3 x=2000 y=1000 np=1023 az=1800 alt=850",
-                          "serial=3 cursor=2 buttons=0 x=2000 y=1000 np=0 az=1800 alt=850"};
+                          // The pen leaves with both buttons down: one packet per release.
+                          "serial=3 cursor=2 buttons=2 x=2000 y=1000 np=0 az=1800 alt=850",
+                          "serial=4 cursor=2 buttons=0 x=2000 y=1000 np=0 az=1800 alt=850"};
     Lines lines;
     for (const char* row : rows) lines.push_back("packet ctx=" + std::to_string(handle) + " status=0 " + row);
-    lines.push_back("got 3 clean");
+    lines.push_back("got 4 clean");
     return lines;
 }
 
 Lines expectedMessages(unsigned handle) {
     const std::string h = std::to_string(handle);
     return {"CTXOVERLAP " + h + " 4", "PROXIMITY " + h + " 1", "CSRCHANGE 1 " + h, "PACKET 1 " + h,
-            "PACKET 2 " + h,          "PACKET 3 " + h,         "PROXIMITY " + h + " 0"};
+            "PACKET 2 " + h,          "PACKET 3 " + h,         "PACKET 4 " + h,
+            "PROXIMITY " + h + " 0"};
 }
 
 struct Layout {
