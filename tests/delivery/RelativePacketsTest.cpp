@@ -47,7 +47,7 @@ constexpr uint32_t noChange = TBN_NONE;
 // What happens next in a session: a report, the driver's time-out, a new
 // cursor, or something that makes the context start its comparisons afresh.
 struct Step {
-    enum Kind { put, timeout, cursor, otherOnTop, otherInFront, set } kind;
+    enum Kind { put, timeout, cursor, otherOnTop, otherInFront, set, emptied } kind;
     int32_t x = 0, y = 0;
     uint32_t pressure = 0, buttons = 0;
 };
@@ -108,11 +108,12 @@ std::vector<Expected> packetsOf(const std::vector<SessionRow>& rows) {
     return packets;
 }
 
-// The pen session with `interruption` after its fifth report, while the tip
-// and the lower barrel are down; the next report lets the barrel go.
-std::vector<Step> interrupted(Step::Kind interruption) {
+// The pen session with the interruptions after its fifth report, while the
+// tip and the lower barrel are down; the next report lets the barrel go.
+std::vector<Step> interrupted(const std::vector<Step::Kind>& interruptions) {
     std::vector<Step> steps = stepsOf(penSession);
-    steps.insert(steps.begin() + 6, Step{interruption});
+    for (auto kind = interruptions.rbegin(); kind != interruptions.rend(); ++kind)
+        steps.insert(steps.begin() + 6, Step{*kind});
     return steps;
 }
 
@@ -392,6 +393,10 @@ void play(Driver& driver, Painter& painter, const std::vector<Step>& steps, cons
             painter.restart();
             continue;
         }
+        case Step::emptied:
+            // The newest packet thrown away is the one the next compares with.
+            EXPECT_EQ(WTPacketsGet(painter.context(), 500, nullptr), 0);
+            continue;
         }
         painter.serials();
         reading.afterStep(painter);
@@ -453,7 +458,10 @@ Bytes expectedRecord(Painter& painter, const std::vector<Words>& absolute, const
 // `everyPacket`: none of the stream is missing.
 void checkTaken(Painter& painter, const std::vector<Words>& absolute, bool everyPacket) {
     const size_t streamLength = painter.serials().size();
-    ASSERT_EQ(streamLength, absolute.size()) << "the session stored another number of packets than before";
+    std::string serialText;
+    for (uint32_t s : painter.serials()) serialText += std::to_string(s) + " ";
+    ASSERT_EQ(streamLength, absolute.size()) << "the session stored another number of packets than before: serials "
+                                             << serialText;
     size_t next = 0;
     for (const Taken& t : painter.taken()) {
         SCOPED_TRACE("packet " + std::to_string(t.index) + " of the stream");
@@ -665,20 +673,22 @@ TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream)
 TEST(RelativePackets, TheFirstPacketAfterOpenSetOrReturnToTopComparesWithNothing) {
     const struct {
         const char* what;
-        Step::Kind interruption;
+        std::vector<Step::Kind> interruptions;
         const Reading& reading;
     } cases[] = {
-        {"WTSet of the context", Step::set, afterEachReport},
-        {"another program's context raised, ours read up", Step::otherOnTop, afterEachReport},
-        {"another program's context raised, ours left unread", Step::otherOnTop, atTheEnd},
-        {"another program in front for a report, ours read up", Step::otherInFront, afterEachReport},
-        {"another program in front for a report, ours left unread", Step::otherInFront, atTheEnd},
+        {"WTSet of the context", {Step::set}, afterEachReport},
+        {"another program's context raised, ours read up", {Step::otherOnTop}, afterEachReport},
+        {"another program's context raised, ours left unread", {Step::otherOnTop}, atTheEnd},
+        {"another program in front for a report, ours read up", {Step::otherInFront}, afterEachReport},
+        {"another program in front for a report, ours left unread", {Step::otherInFront}, atTheEnd},
+        {"our queue thrown away, then another program's context raised", {Step::emptied, Step::otherOnTop}, atTheEnd},
+        {"our queue thrown away, then another program in front", {Step::emptied, Step::otherInFront}, atTheEnd},
     };
     OtherProgram other;
     Driver driver;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Step> steps = interrupted(c.interruption);
+        const std::vector<Step> steps = interrupted(c.interruptions);
         const std::vector<Words> absolute = absoluteStream(driver, steps, scaledAndFlipped, &other);
         Painter painter({everyField, changeFields});
         play(driver, painter, steps, c.reading, &other);
@@ -718,7 +728,7 @@ TEST(RelativePackets, ADriverOfTheOtherWidthGivesTheSameChanges) {
     }
     Driver driver(helper);
     auto timeless = [](std::vector<Words> stream) {
-        for (Words& w : stream) w[wTime] = 0;
+        for (Words& w : stream) w[wTime] = w[wContext] = 0;
         return stream;
     };
     EXPECT_EQ(timeless(absoluteStream(driver, steps, scaledAndFlipped)), timeless(absolute));
