@@ -5,12 +5,12 @@
 #include "contexts/ContextApi.h"
 #include "delivery/PacketFunctions.h"
 #include "frame/TextUtil.h"
-#include "frame/UniqueHandle.h"
 #include "info/WTInfo.h"
 #include "shared/LoopArray.h"
 #include "support/ChildProcess.h"
 #include "support/EnvironmentNotReady.h"
 #include "support/PacketRecord.h"
+#include "support/TestOwners.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 using Words = std::array<uint32_t, 18>;
-using UniqueWindow = UniqueResource<NullInvalidTraits<HWND, DestroyWindow>>;
-using UniqueContext = UniqueResource<NullInvalidTraits<HCTX, WTClose>>;
 
 constexpr uint32_t everyField = 0x3FFF;
 // The fields that have a relative mode; every other bit of lcPktMode means nothing.
