@@ -82,6 +82,8 @@ bool appCommand(const std::string& line, HCTX ctx, HWND window) {
         say("closed %d", WTClose(ctx));
     } else if (v == "info") {
         printInfo();
+    } else if (v == "throw-away") {
+        say("thrown-away %d", WTPacketsGet(ctx, 500, nullptr));
     } else if (v == "queue-set") {
         say("queue-set %d", WTQueueSizeSet(ctx, static_cast<int>(n)));
     } else if (v == "queue-get") {
@@ -97,7 +99,8 @@ bool appCommand(const std::string& line, HCTX ctx, HWND window) {
 // open context asking for every packet field. Prints "opened <handle>
 // <window>", then every Wintab message it receives as "msg <name> <wParam>
 // <lParam>". Commands: get <n>, packet <serial>, foreground, top, bottom,
-// close, info, queue-set <n>, queue-get [<handle>], quit.
+// close, info, throw-away (the queue, with no buffer), queue-set <n>,
+// queue-get [<handle>], quit.
 int app(const HelperArgs& args) {
     std::wstring title = args.size() > 0 ? args[0] : L"Wintab app";
     UINT options = static_cast<UINT>(number(args, 1, 0));
