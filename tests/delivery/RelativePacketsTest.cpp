@@ -253,6 +253,12 @@ public:
         restarts_.insert(searchFrom_);
         return searchFrom_;
     }
+    // WTPacketsGet with no buffer: what was queued is gone, and the serials
+    // start again, but the stream goes on.
+    void throwAway() {
+        EXPECT_EQ(WTPacketsGet(context(), 500, nullptr), 0);
+        searchFrom_ = serials().size();
+    }
     const std::set<size_t>& restarts() const { return restarts_; }
     const std::vector<Taken>& taken() const { return taken_; }
 
@@ -393,7 +399,7 @@ void play(Driver& driver, Painter& painter, const std::vector<Step>& steps, cons
         }
         case Step::emptied:
             // The newest packet thrown away is the one the next compares with.
-            EXPECT_EQ(WTPacketsGet(painter.context(), 500, nullptr), 0);
+            painter.throwAway();
             continue;
         }
         painter.serials();
@@ -643,13 +649,13 @@ TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream)
          atStep(2, [](Painter& p) { EXPECT_EQ(p.dataGet(p.serials().back(), p.serials().back(), 4), 1); }),
          [](Painter& p) { p.getAll(); }, false},
         {"WTPacketsGet with no buffer every fifth report",
-         atStep(5, [](Painter& p) { EXPECT_EQ(WTPacketsGet(p.context(), 500, nullptr), 0); }),
+         atStep(5, [](Painter& p) { p.throwAway(); }),
          [](Painter& p) { p.getAll(); }, false},
         {"one packet read, then the queue thrown away, every third report",
          atStep(3,
                 [](Painter& p) {
                     p.get(1);
-                    WTPacketsGet(p.context(), 500, nullptr);
+                    p.throwAway();
                 }),
          [](Painter& p) { p.getAll(); }, false},
     };
