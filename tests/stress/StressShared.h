@@ -103,7 +103,10 @@ inline Expected expectedFor(uint32_t k) {
     e.x = static_cast<int32_t>(k);
     e.y = static_cast<int32_t>(h & (extent - 1));
     e.pressure = 1 + (h >> 8) % 1000;
-    e.buttons = (h >> 19) & 0xFF;
+    // One button changes from one report to the next (a Gray code), as a pen
+    // does: a report that changes several buttons is stored as one packet
+    // per change, and that happens here only after reports that went nowhere.
+    e.buttons = (k ^ (k >> 1)) & 0xFF;
     e.cursor = 1 + (k >> 6) % 3;
     e.tiltX = static_cast<int8_t>(static_cast<int>((h >> 3) % 121) - 60);
     e.tiltY = static_cast<int8_t>(static_cast<int>((h >> 11) % 121) - 60);
@@ -199,10 +202,13 @@ inline std::string packetFault(const ReadPacket& r) {
     if (has(0x0002) && p.pkStatus != 0) return fault("status", p.pkStatus, 0);
     if (has(0x0008) && p.pkChanged != 0x15D4) return fault("changed", p.pkChanged, 0x15D4);
     if (has(0x0020) && p.pkCursor != e.cursor) return fault("cursor", p.pkCursor, e.cursor);
-    // The time-out repeats the last report with no pressure and no button down.
-    const bool timeOut = (!has(0x0040) || p.pkButtons == 0) && (!has(0x0400) || p.pkNormalPressure == 0) &&
-                         (!has(0x0800) || p.pkTangentPressure == 0);
-    if (has(0x0040) && !timeOut && p.pkButtons != e.buttons) return fault("buttons", p.pkButtons, e.buttons);
+    // The time-out repeats the last report with no pressure, releasing its
+    // buttons one packet each.
+    const bool timeOut = (!has(0x0400) || p.pkNormalPressure == 0) && (!has(0x0800) || p.pkTangentPressure == 0);
+    // A packet for one of several changed buttons holds the report's mask for
+    // the lower buttons and the previous packet's for the higher ones, which
+    // this packet alone does not tell: only the report's eight buttons may show.
+    if (has(0x0040) && (p.pkButtons & ~0xFFu) != 0) return fault("buttons", p.pkButtons, e.buttons);
     if (has(0x0100) && p.pkY != e.y) return fault("y", p.pkY, e.y);
     if (has(0x0200) && p.pkZ != 0) return fault("z", p.pkZ, 0);
     if (has(0x0400) && !timeOut && p.pkNormalPressure != e.pressure)

@@ -459,16 +459,15 @@ void readRange(OwnContext& c, ReadKind kind, int maximum) {
     }
 }
 
-// WTQueueSizeSet, then WTQueueSizeGet reports a size the ring can hold.
+// WTQueueSizeSet, then WTQueueSizeGet reports the size this process set,
+// whatever another process wrote into the record meanwhile.
 void resizeQueue(OwnContext& c) {
     me->operation = 25;
     if (!api.queueSizeSet || !api.queueSizeGet) return;
     int wanted = static_cast<int>(rng() % 2000) - 100;
     if (!api.queueSizeSet(c.handle, wanted)) return;
-    const int expected = wanted < 0 ? 0 : wanted > 448 ? 448 : wanted;
     int got = api.queueSizeGet(c.handle);
-    if (got < 0 || got > 448) VIOLATION("WTQueueSizeGet gave %d", got);
-    else if (got != expected && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
+    if (got != wanted && stillOpen(c)) VIOLATION("WTQueueSizeGet gave %d after setting %d", got, wanted);
 }
 
 void countQueued(OwnContext& c) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace WT;
 
 // The built-in session: every report and every time-out packet arrives, in
@@ -91,18 +93,19 @@ TEST(ToolSession, CsvLinesArriveExactlyAndBadOnesAreNamed) {
         uint32_t pressure, buttons, cursor;
         int32_t azimuth, altitude;
     };
-    // Each stroke ends with the time-out packet at its last position, with no
-    // pressure and no button down.
+    // Each stroke ends with the time-out at its last position, with no
+    // pressure: one packet per button released, the last with none down.
     const Expected expected[] = {
-        {100, 800, 0, 0, 1, 0, 900},    {110, 790, 300, 1, 1, 1800, 850}, {150, 750, 400, 5, 2, 899, 850},
-        {150, 750, 0, 0, 2, 899, 850},  {500, 500, 600, 1, 1, 368, 850},
+        {100, 800, 0, 0, 1, 0, 900},   {110, 790, 300, 1, 1, 1800, 850}, {150, 750, 400, 5, 2, 899, 850},
+        {150, 750, 0, 4, 2, 899, 850}, {150, 750, 0, 0, 2, 899, 850},    {500, 500, 600, 1, 1, 368, 850},
     };
-    // The lines cut off at the zero byte: only the five good reports and two time-outs.
-    ASSERT_EQ(record.packets.size(), 6u) << s.csv;
+    // The lines cut off at the zero byte: only the five good reports and two
+    // time-outs, the first releasing two buttons.
+    ASSERT_EQ(record.packets.size(), 7u) << s.csv;
     const RecordedPacket& last = record.packets.back();
     EXPECT_EQ(last.pressure, 0u);
     EXPECT_EQ(last.x, 500);
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < std::size(expected); ++i) {
         const RecordedPacket& p = record.packets[i];
         const Expected& e = expected[i];
         EXPECT_EQ(p.x, e.x) << i;
