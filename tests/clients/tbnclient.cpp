@@ -33,10 +33,7 @@ int wmain(int argc, wchar_t** argv) {
     auto wtOpen = exportOf<HCTX(WINAPI*)(HWND, LOGCONTEXTA*, BOOL)>(dll, "WTOpenA");
     auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
     auto wtPacket = exportOf<BOOL(WINAPI*)(HCTX, UINT, LPVOID)>(dll, "WTPacket");
-    if (!wtInfo(0, 0, nullptr)) {
-        say("no tablet service");
-        return 5;
-    }
+    requireTabletService(wtInfo);
 
     HWND window = makeWindow(argc > 1 ? argv[1] : L"Tablet Example", L"TabletExampleWindow");
     showInFront(window);
@@ -53,13 +50,8 @@ int wmain(int argc, wchar_t** argv) {
     lc.lcOutOrgX = lc.lcOutOrgY = 0;
     lc.lcOutExtX = lc.lcInExtX;
     lc.lcOutExtY = lc.lcInExtY;
-    HCTX ctx = wtOpen(window, &lc, TRUE);
-    if (!ctx) {
-        say("open failed");
-        return 6;
-    }
-    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    HCTX ctx = openedOrEnd(wtOpen(window, &lc, TRUE));
+    sayReady(ctx, window);
 
     Loop loop;
     loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) {

@@ -588,20 +588,34 @@ TEST(RelativePackets, ChangesAreInTheContextsOutputUnits) {
     EXPECT_EQ(changes, expected);
 }
 
-// However the application takes its packets, each one compares with the
-// packet before it in the context's stream, read or not: packets skipped by a
-// later WTPacket or WTDataGet, or thrown away by WTPacketsGet with no buffer,
-// count; a peek moves nothing, and gives what the get then gives.
-TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream) {
+namespace {
+
+// The packets taken from `before` on are the ones peeked, byte for byte.
+void expectTakenAsPeeked(const Painter& p, size_t before, const std::vector<Bytes>& peeked) {
+    for (size_t i = 0; i < peeked.size() && before + i < p.taken().size(); ++i)
+        EXPECT_EQ(hex(peeked[i]), hex(p.taken()[before + i].record)) << "peek and get differ";
+}
+
+// WTDataPeek of the whole queue, then WTDataGet of the same range.
+void peekThenGetQueue(Painter& p) {
+    UINT oldest = 0, newest = 0;
+    if (!WTQueuePacketsEx(p.context(), &oldest, &newest) || newest < oldest) return;
+    const std::vector<Bytes> peeked = p.dataPeek(oldest, newest, 64);
+    const size_t before = p.taken().size();
+    EXPECT_EQ(p.dataGet(oldest, newest, 64), static_cast<int>(peeked.size()));
+    expectTakenAsPeeked(p, before, peeked);
+}
+
+// Ways of reading: packets one at a time, in batches, by serial as their
+// messages come, some skipped, peeked first, or thrown away.
+std::vector<Reading> readingWays() {
     auto samePeekAndGet = [](Painter& p) {
         for (;;) {
             const std::vector<Bytes> peeked = p.peek(1);
             const size_t before = p.taken().size();
             if (p.get(1) != 1) break;
             EXPECT_EQ(peeked.size(), 1u);
-            if (!peeked.empty()) {
-                EXPECT_EQ(hex(peeked[0]), hex(p.taken()[before].record)) << "peek and get differ";
-            }
+            expectTakenAsPeeked(p, before, peeked);
         }
     };
     auto atStep = [](int every, std::function<void(Painter&)> act) {
@@ -609,7 +623,7 @@ TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream)
             if (++n % every == 0) act(p);
         };
     };
-    const Reading readings[] = {
+    return {
         afterEachReport,
         atTheEnd,
         {"WTPacketsGet of three at a time at the end", [](Painter&) {},
@@ -625,17 +639,7 @@ TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream)
          },
          [](Painter&) {}, true},
         {"a peek before each get", samePeekAndGet, [](Painter&) {}, true},
-        {"WTDataPeek then WTDataGet of the queue every fourth report",
-         atStep(4,
-                [](Painter& p) {
-                    UINT oldest = 0, newest = 0;
-                    if (!WTQueuePacketsEx(p.context(), &oldest, &newest) || newest < oldest) return;
-                    const std::vector<Bytes> peeked = p.dataPeek(oldest, newest, 64);
-                    const size_t before = p.taken().size();
-                    EXPECT_EQ(p.dataGet(oldest, newest, 64), static_cast<int>(peeked.size()));
-                    for (size_t i = 0; i < peeked.size() && before + i < p.taken().size(); ++i)
-                        EXPECT_EQ(hex(peeked[i]), hex(p.taken()[before + i].record)) << "peek and get differ";
-                }),
+        {"WTDataPeek then WTDataGet of the queue every fourth report", atStep(4, peekThenGetQueue),
          [](Painter& p) { p.getAll(); }, true},
         {"WTPacket of every third packet at the end", [](Painter&) {},
          [](Painter& p) {
@@ -659,6 +663,16 @@ TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream)
                 }),
          [](Painter& p) { p.getAll(); }, false},
     };
+}
+
+} // namespace
+
+// However the application takes its packets, each one compares with the
+// packet before it in the context's stream, read or not: packets skipped by a
+// later WTPacket or WTDataGet, or thrown away by WTPacketsGet with no buffer,
+// count; a peek moves nothing, and gives what the get then gives.
+TEST(RelativePackets, EveryWayOfReadingComparesWithThePreviousPacketOfTheStream) {
+    const std::vector<Reading> readings = readingWays();
     Driver driver;
     const std::vector<Step> steps = stepsOf(penSession);
     const std::vector<Words> absolute = absoluteStream(driver, steps, scaledAndFlipped);
