@@ -106,12 +106,14 @@ std::vector<Expected> packetsOf(const std::vector<SessionRow>& rows) {
     return packets;
 }
 
-// The pen session with the interruptions after its fifth report, while the
-// tip and the lower barrel are down; the next report lets the barrel go.
-std::vector<Step> interrupted(const std::vector<Step::Kind>& interruptions) {
+// The pen session with the interruptions after one of its first reports,
+// each of which stores one packet: after the fourth and the fifth the tip and
+// the lower barrel are down, and the fifth keeps them, the sixth lets the
+// barrel go.
+std::vector<Step> interrupted(const std::vector<Step::Kind>& interruptions, size_t reports) {
     std::vector<Step> steps = stepsOf(penSession);
     for (auto kind = interruptions.rbegin(); kind != interruptions.rend(); ++kind)
-        steps.insert(steps.begin() + 6, Step{*kind});
+        steps.insert(steps.begin() + 1 + static_cast<std::ptrdiff_t>(reports), Step{*kind});
     return steps;
 }
 
@@ -693,6 +695,7 @@ TEST(RelativePackets, TheFirstPacketAfterOpenSetOrReturnToTopComparesWithNothing
         const char* what;
         std::vector<Step::Kind> interruptions;
         const Reading& reading;
+        size_t after = 5; // reports, and packets, before the interruption
     } cases[] = {
         {"WTSet of the context", {Step::set}, afterEachReport},
         {"another program's context raised, ours read up", {Step::otherOnTop}, afterEachReport},
@@ -701,20 +704,23 @@ TEST(RelativePackets, TheFirstPacketAfterOpenSetOrReturnToTopComparesWithNothing
         {"another program in front for a report, ours left unread", {Step::otherInFront}, atTheEnd},
         {"our queue thrown away, then another program's context raised", {Step::emptied, Step::otherOnTop}, atTheEnd},
         {"our queue thrown away, then another program in front", {Step::emptied, Step::otherInFront}, atTheEnd},
+        // The next report keeps both buttons down: two presses again, in order.
+        {"another program's context raised, two buttons kept", {Step::otherOnTop}, afterEachReport, 4},
+        {"another program in front for a report, two buttons kept", {Step::otherInFront}, afterEachReport, 4},
     };
     OtherProgram other;
     Driver driver;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<Step> steps = interrupted(c.interruptions);
+        const std::vector<Step> steps = interrupted(c.interruptions, c.after);
         const std::vector<Words> absolute = absoluteStream(driver, steps, scaledAndFlipped, &other);
         Painter painter({everyField, changeFields});
         play(driver, painter, steps, c.reading, &other);
         checkTaken(painter, absolute, false);
-        // The stream starts afresh at the report that lets the barrel go, with the tip still down.
+        // The stream starts afresh at the next report, with the tip still down.
         ASSERT_EQ(painter.restarts().size(), 2u);
         const size_t fresh = *painter.restarts().rbegin();
-        ASSERT_EQ(fresh, 5u);
+        ASSERT_EQ(fresh, c.after);
         bool seen = false;
         for (const Taken& t : painter.taken()) {
             if (t.index != fresh) continue;
