@@ -11,8 +11,8 @@ namespace bench {
 std::vector<Row> benchLockHandoff(Library&) {
     note("lock hand-off: ring lock released by this process, taken by a waiting one");
     std::vector<Row> rows;
-    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, ringRegionName));
-    WT::UniqueMapView view(mapping ? MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
+    WT::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, ringRegionName));
+    WT::UniqueMapView view(mapping ? MapViewOfFile(mapping.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0) : nullptr);
     if (!view) {
         note("lock hand-off: cannot map the ring");
         return rows;

@@ -4,23 +4,32 @@
 #                        that width, each with its debug information beside
 #                        it (NAME.debug, named by the binary's debug link)
 #   wintab32.ini         the example settings file the installer puts in place
+#   sdk/                 headers, import libraries of both widths, examples
+#                        and the driver guide, for driver and application
+#                        developers; wintab32-sdk-V.zip holds the same
+#   THIRD-PARTY-NOTICES.txt  what the binaries contain of others, with the
+#                        licences (also in the SDK and both installers)
 #   wintab32-V-x64.msi   the installer for 64-bit Windows (both libraries)
 #   wintab32-V-x86.msi   the installer for 32-bit Windows
 #   SHA256SUMS           the SHA-256 of every other file (sha256sum -c)
 #
-#   bash tools/package.sh [--version X.Y.Z] [--out DIR]
+#   bash tools/package.sh [--version X.Y.Z] [--out DIR] [--build-dir DIR]
 # --version stamps another version than the project's, for a test build of a
-# later release; --out puts the files elsewhere than out/release.
+# later release; --out puts the files elsewhere than out/release; --build-dir
+# builds in DIR/release-win32 and DIR/release-win64 instead of build/, so
+# that another release can be made at the same time.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
 version_override=""
 out="$repo/out/release"
+build_root="$repo/build"
 while [ $# -gt 0 ]; do
     case "$1" in
         --version) version_override="${2:?--version needs a value}"; shift 2 ;;
         --out) out="$(mkdir -p "${2:?--out needs a folder}" && cd "$2" && pwd)"; shift 2 ;;
+        --build-dir) build_root="$(mkdir -p "${2:?--build-dir needs a folder}" && cd "$2" && pwd)"; shift 2 ;;
         *) echo "package: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -31,7 +40,8 @@ fi
 
 # The folder is emptied: it may hold nothing but (part of) an earlier release.
 if [ -d "$out" ] && find "$out" -mindepth 1 -maxdepth 1 ! -name win32 ! -name win64 ! -name 'wintab32-*.msi' \
-        ! -name wintab32.ini ! -name SHA256SUMS | grep -q .; then
+        ! -name wintab32.ini ! -name SHA256SUMS ! -name sdk ! -name 'wintab32-sdk-*.zip' \
+        ! -name THIRD-PARTY-NOTICES.txt | grep -q .; then
     echo "package: $out holds other files than a release; give an empty folder" >&2
     exit 2
 fi
@@ -43,13 +53,14 @@ done
 
 # Release trees build only what ships, and fail on a warning in our code.
 for width in win32 win64; do
-    cmake --preset "release-$width" -DWT_VERSION="$version_override" >/dev/null
-    cmake --build --preset "release-$width"
+    cmake --preset "release-$width" -B "$build_root/release-$width" -DWT_VERSION="$version_override" >/dev/null
+    cmake --build "$build_root/release-$width" --target wt_release
 done
 
 rm -rf "$out"
 mkdir -p "$out"
 version=""
+sdk_trees=()
 
 # Copies a binary stripped of its debug information, which goes into
 # NAME.debug beside it; the binary's debug link names that file.
@@ -71,11 +82,26 @@ for width in win32 win64; do
             version) version="$path" ;;
             library|tool|action) strip_into "$triplet" "$path" "$out/$width" ;;
             settings) cp "$path" "$out/wintab32.ini" ;;
+            sdk) sdk_trees+=("$path") ;;
         esac
-    done < "build/release-$width/release-files.txt"
+    done < "$build_root/release-$width/release-files.txt"
 done
 
 [ -n "$version" ] || { echo "package: the release trees name no version" >&2; exit 1; }
+
+bash tools/third-party-notices.sh "$out/THIRD-PARTY-NOTICES.txt"
+
+# The SDK: one width's tree with the other's import libraries beside its own,
+# and the notices; the zip unpacks into wintab32-sdk-VERSION/.
+[ ${#sdk_trees[@]} -eq 2 ] || { echo "package: the release trees name no SDK" >&2; exit 1; }
+mkdir -p "$out/sdk"
+cp -r "${sdk_trees[0]}/." "$out/sdk/"
+cp -r "${sdk_trees[1]}/lib/." "$out/sdk/lib/"
+cp "$out/THIRD-PARTY-NOTICES.txt" "$out/sdk/"
+sdk_stage="$(mktemp -d)"
+cp -r "$out/sdk" "$sdk_stage/wintab32-sdk-$version"
+(cd "$sdk_stage" && find "wintab32-sdk-$version" | LC_ALL=C sort | zip -qX "$out/wintab32-sdk-$version.zip" -@)
+rm -rf "$sdk_stage"
 
 # The installer's tool components, written as wixl includes.
 tool_includes() {
@@ -127,6 +153,7 @@ finish_msi() {
         queries+=(-q "UPDATE \`File\` SET \`Version\`='$version.0', \`Language\`='1033' WHERE \`File\`='$id'")
     done
     queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=65 WHERE \`Action\`='FindUnchangedSettings'") # DLL, return ignored
+    [ "$arch" = x86 ] && queries+=(-q "UPDATE \`CustomAction\` SET \`Type\`=1 WHERE \`Action\`='RefuseThisWindows'") # DLL
     queries+=(-q "UPDATE \`Component\` SET \`Attributes\`=$settings_attributes WHERE \`Component\`='Settings'")
     queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
                   VALUES ('UnchangedSettings', 'SettingsFolder', 'wintab32.ini', 'UNCHANGEDSETTINGS', 2)")

@@ -11,15 +11,17 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
-bash tools/setup.sh
-bash tools/build.sh
-
-source tools/wine-env.sh
+# The arguments first: a wrong one is told before minutes of set-up and builds.
+[ $# -le 2 ] || { echo "demo: at most two widths, the driver's and the application's, not '$*'" >&2; exit 2; }
 driver_width="${1:-win32}"
 app_width="${2:-$driver_width}"
 for w in "$driver_width" "$app_width"; do
     case "$w" in win32|win64) ;; *) echo "demo: width must be win32 or win64, not '$w'" >&2; exit 2 ;; esac
 done
+bash tools/setup.sh
+bash tools/build.sh
+
+source tools/wine-env.sh
 bin="$repo/build/$driver_width/bin"
 app_bin="$repo/build/$app_width/bin"
 out="$repo/out"

@@ -8,7 +8,7 @@ export WINEPREFIX="${WINEPREFIX:-$repo/.wine}"
 export WINEDEBUG=-all
 
 packages=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
-          libspdlog-dev libfmt-dev googletest libstb-dev msitools wixl)
+          libspdlog-dev libfmt-dev googletest libstb-dev msitools wixl llvm zip unzip)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

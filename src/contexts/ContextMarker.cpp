@@ -16,8 +16,7 @@ WT::ContextMarker::ContextMarker(HWND window, uint32_t msgBase) {
     static const uint64_t createdAt = processCreationTime(GetCurrentProcessId());
     if (createdAt == 0) return;
     const auto low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-    // Manual-reset and never signalled: only its name matters.
-    marker_.reset(CreateEventW(nullptr, TRUE, FALSE, contextMarkerName(GetCurrentProcessId(), createdAt, low, msgBase).c_str()));
+    marker_.reset(createMarker(contextMarkerName(GetCurrentProcessId(), createdAt, low, msgBase).c_str()));
 }
 
 bool WT::contextMarkerExists(uint32_t processId, uint64_t createdAt, uint32_t window, uint32_t msgBase) {

@@ -4,6 +4,7 @@
 #include "diag/PerformanceCounter.h"
 #include "frame/Paths.h"
 #include "frame/SettingsFile.h"
+#include "shared/ObjectSecurity.h"
 #include "stroke/StrokeStage.h"
 
 #include <windows.h>
@@ -22,6 +23,15 @@ void guarded(Step&& step) {
     }
 }
 
+// The regions and the marker are made before the log is set up.
+void logSecurityFallback() {
+    const WT::SecurityFallback fallback = WT::firstSecurityFallback();
+    if (fallback.error == 0) return;
+    logWarn("named objects made with the default security (error %lu, access 0x%lx): programs of another "
+            "integrity level may not reach them",
+            static_cast<unsigned long>(fallback.error), static_cast<unsigned long>(fallback.access));
+}
+
 } // namespace
 
 void onProcessAttach() {
@@ -29,6 +39,7 @@ void onProcessAttach() {
     guarded([&] { settings = std::make_unique<SettingsFile>(settingsFilePath()); });
     if (!settings) return;
     guarded([&] { setUpLogging(*settings); });
+    guarded(logSecurityFallback);
     guarded([&] { performanceCounter.attach(settings->getBool(L"performance", L"on")); });
     guarded([&] { strokeStage.load(*settings); });
     guarded([&] { strokeStage.setRecording(settings->getBool(L"stroke", L"on"), settings->getBool(L"stroke", L"save")); });

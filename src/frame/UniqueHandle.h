@@ -37,6 +37,9 @@ using UniqueMapView = UniqueResource<NullInvalidTraits<void*, UnmapViewOfFile>>;
 using UniqueModule = UniqueResource<NullInvalidTraits<HMODULE, FreeLibrary>>;
 // A registry key from RegOpenKeyEx or RegCreateKeyEx.
 using UniqueRegKey = UniqueResource<NullInvalidTraits<HKEY, RegCloseKey>>;
+// Memory the system allocated for the caller to LocalFree (a security
+// descriptor from GetSecurityInfo, a SID's text).
+using UniqueLocalMemory = UniqueResource<NullInvalidTraits<HLOCAL, LocalFree>>;
 
 // Both handles CreateProcess hands back, each closed once.
 class UniqueProcessInformation {

@@ -1,5 +1,7 @@
 #include "shared/ProcessMarker.h"
 
+#include "shared/ObjectSecurity.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -31,12 +33,17 @@ std::wstring WT::processMarkerName(uint32_t processId, uint64_t createdAt) {
     return name;
 }
 
+HANDLE WT::createMarker(const wchar_t* name) {
+    return createWithObjectSecurity(ObjectAccess::marker, [name](SECURITY_ATTRIBUTES* security) {
+        return CreateEventExW(security, name, CREATE_EVENT_MANUAL_RESET, SYNCHRONIZE);
+    });
+}
+
 WT::ProcessMarker::ProcessMarker() {
     const DWORD id = GetCurrentProcessId();
     const uint64_t createdAt = processCreationTime(id);
     if (createdAt == 0) return;
-    // Manual-reset and never signalled: only its name matters.
-    marker_.reset(CreateEventW(nullptr, TRUE, FALSE, processMarkerName(id, createdAt).c_str()));
+    marker_.reset(createMarker(processMarkerName(id, createdAt).c_str()));
 }
 
 WT::LibraryPresence WT::libraryPresence(uint32_t processId) {

@@ -16,6 +16,11 @@ uint64_t processCreationTime(uint32_t processId);
 
 std::wstring processMarkerName(uint32_t processId, uint64_t createdAt);
 
+// A marker of that name, or null. Manual-reset and never signalled: only its
+// name matters. Its creator asks for no more than the others may, so that a
+// second marker of one name (two contexts on one window) opens the first.
+HANDLE createMarker(const wchar_t* name);
+
 class ProcessMarker {
 public:
     // Marks the calling process.

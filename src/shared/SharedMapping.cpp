@@ -1,8 +1,12 @@
 #include "shared/SharedMapping.h"
 
+#include "shared/ObjectSecurity.h"
+
 void* SharedMapping::open(const wchar_t* name, uint32_t size, bool* created) {
     if (view_) return nullptr;
-    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, size, name);
+    HANDLE h = WT::createWithObjectSecurity(WT::ObjectAccess::region, [&](SECURITY_ATTRIBUTES* security) {
+        return CreateFileMappingW(INVALID_HANDLE_VALUE, security, PAGE_READWRITE | SEC_COMMIT, 0, size, name);
+    });
     if (!h) return nullptr;
     DWORD error = GetLastError();
     handle_.reset(h);
@@ -54,7 +58,9 @@ bool regionIsSetUp(const wchar_t* name, uint32_t size, RegionSetUpGuard::SetUpPr
 } // namespace
 
 RegionSetUpGuard::RegionSetUpGuard(const wchar_t* regionName, uint32_t size, SetUpProbe isSetUp)
-    : mutex_(CreateMutexW(nullptr, FALSE, L"QXRegionSetUp_WINTAB32")) {
+    : mutex_(WT::createWithObjectSecurity(WT::ObjectAccess::guard, [](SECURITY_ATTRIBUTES* security) {
+          return CreateMutexW(security, FALSE, setUpGuardName);
+      })) {
     if (!mutex_) return;
     DWORD r = WaitForSingleObject(mutex_.get(), askRegionAfterMs);
     for (DWORD waited = askRegionAfterMs; r == WAIT_TIMEOUT && waited < longestSetUpWaitMs;

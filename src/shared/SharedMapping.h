@@ -40,6 +40,8 @@ bool isWritableMemory(const volatile void* address, size_t size);
 // creator set up long ago stops waiting as soon as the region shows it.
 class RegionSetUpGuard {
 public:
+    static constexpr const wchar_t* setUpGuardName = L"QXRegionSetUp_WINTAB32";
+
     // Tells from an existing region's view whether its creator has written
     // its initial values.
     using SetUpProbe = bool (*)(const void* view);

@@ -80,7 +80,7 @@ int addContext(const Args& args) {
 // hold-set-up: own the regions' set-up guard and keep it, as a process frozen
 // inside its set-up does, until told to quit (or killed).
 int holdSetUp(const Args&) {
-    UniqueHandle guard(CreateMutexW(nullptr, FALSE, L"QXRegionSetUp_WINTAB32"));
+    UniqueHandle guard(CreateMutexW(nullptr, FALSE, RegionSetUpGuard::setUpGuardName));
     if (!guard || WaitForSingleObject(guard.get(), 10000) != WAIT_OBJECT_0) return 2;
     say("holding %lu", GetCurrentProcessId());
     waitForQuit();

@@ -4,14 +4,14 @@
 # and a support person meet, an upgrade to the next version and the removal.
 #
 #   bash tests/installer/installer-test.sh win64|win32
-# Needs the packages that tools/package.sh leaves in out/release and, one patch
-# version later, in build/release-next (the release_package test makes both),
-# and wtinstallcheck.exe in build/win32/bin and build/win64/bin.
+# Needs the release that the release_package test makes in
+# build/release-test/release and, one patch version later, in
+# build/release-test/next, and wtinstallcheck.exe in build/win32/bin and build/win64/bin.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 windows="${1:?give win64 or win32}"
-release="$repo/out/release"
-next="$repo/build/release-next"
+release="$repo/build/release-test/release"
+next="$repo/build/release-test/next"
 work="$repo/build/installer-test/$windows"
 
 passed=0
@@ -39,7 +39,7 @@ package="$(msi_of "$release" "$arch")"
 next_package="$(msi_of "$next" "$arch")"
 refused_package="$(msi_of "$release" "$other_arch")"
 [ -n "$package" ] && [ -n "$next_package" ] && [ -n "$refused_package" ] ||
-    not_ready "no packages in $release and $next; run the release_package test (or tools/package.sh)"
+    not_ready "no packages in $release and $next; run the release_package test"
 version="$(basename "$package" | sed -E 's/^wintab32-(.*)-[a-z0-9]+\.msi$/\1/')"
 next_version="$(basename "$next_package" | sed -E 's/^wintab32-(.*)-[a-z0-9]+\.msi$/\1/')"
 for w in win32 win64; do
@@ -79,6 +79,7 @@ fi
 for tool in "$release/$tools_width"/*.exe; do
     installed+=("Program Files/Vorna Tablet/$(basename "$tool") $tools_width/$(basename "$tool")")
 done
+installed+=("Program Files/Vorna Tablet/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt")
 installed+=("Vorna Tablet/wintab32.ini wintab32.ini")
 
 # msiexec ACTION PACKAGE LOG: exit code of a quiet install (/i) or removal (/x).
@@ -205,6 +206,15 @@ demo_runs() { # probe width
 echo "== $windows: the $other_arch package is refused, and leaves nothing"
 refused() { ! msiexec_run /i "$refused_package" refused && [ ! -e "$tools_folder" ] && [ ! -e "$settings_folder" ]; }
 check "$(basename "$refused_package") does not install on $windows" refused
+if [ "$windows" = win64 ]; then
+    # What a quiet install prints, and its log, say why.
+    refusal_named() {
+        grep -q "This package is for 32-bit Windows; on 64-bit Windows install the x64 package" "$work/refused.txt" &&
+            tr -d '\r' < "$work/refused.log" | grep -q "install the x64 package (wintab32-$version-x64.msi)" ||
+            { sed 's/^/  /' "$work/refused.txt"; return 1; }
+    }
+    check "the refusal names its reason" refusal_named
+fi
 
 echo "== $windows: $(basename "$package") installs"
 check "msiexec /i $(basename "$package") /qn succeeds" msiexec_run /i "$package" install

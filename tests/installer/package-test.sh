@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Makes the release with tools/package.sh and checks what it left in
-# out/release; then makes the same release one patch version later in
-# build/release-next, for the installer tests' upgrade.
+# Makes the release with tools/package.sh and checks what it left; at the
+# same time, the same release one patch version later, for the installer
+# tests' upgrade. Both build in folders of their own under
+# build/release-test, never where tools/package.sh builds and leaves the
+# release by default (out/release, build/release-win32, build/release-win64),
+# so someone can make a release while the tests run; the two runs at once
+# prove that neither touches the other's files.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$repo"
-release="$repo/out/release"
+root="$repo/build/release-test"
+release="$root/release"
+next="$root/next"
 
 passed=0
 failed=0
@@ -15,8 +21,59 @@ check() {
     if "$@"; then echo "ok: $what"; passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
 }
 
-bash tools/package.sh
-version="$(sed -n 's/^version //p' build/release-win64/release-files.txt)"
+# What the default release looks like before: it must look the same after.
+default_release() {
+    { find "$repo/out/release" "$repo/build/release-win32" "$repo/build/release-win64" -printf '%p %s %T@\n' \
+        2>/dev/null || true; } | LC_ALL=C sort | sha1sum
+}
+default_before="$(default_release)"
+
+version="$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+IFS=. read -r major minor patch <<< "$version"
+next_version="$major.$minor.$((patch + 1))"
+mkdir -p "$root"
+# Both at once, each with its own output and build folders.
+bash tools/package.sh --out "$release" --build-dir "$root/build" > "$root/release.log" 2>&1 &
+release_pid=$!
+bash tools/package.sh --version "$next_version" --out "$next" --build-dir "$root/build-next" \
+    > "$root/next.log" 2>&1 &
+next_pid=$!
+release_rc=0
+next_rc=0
+wait "$release_pid" || release_rc=$?
+wait "$next_pid" || next_rc=$?
+for run in release next; do
+    echo "package-test: tools/package.sh for $run (log $root/$run.log):"
+    grep '^package: ' "$root/$run.log" | sed 's/^/  /' || true
+done
+if [ "$release_rc" -ne 0 ] || [ "$next_rc" -ne 0 ]; then
+    tail -n 40 "$root/release.log" "$root/next.log"
+    echo "FAIL: tools/package.sh exited $release_rc (release) and $next_rc (next release)"
+    exit 1
+fi
+built_version="$(sed -n 's/^version //p' "$root/build/release-win64/release-files.txt")"
+[ "$built_version" = "$version" ] ||
+    { echo "FAIL: the release tree names version '$built_version', CMakeLists.txt $version"; exit 1; }
+
+# Each release has only its own files, whole: its sums match, its packages
+# carry its version, and what its build tree lists lies in that tree.
+release_is_its_own() { # folder build-folder version
+    (cd "$1" && sha256sum --quiet -c SHA256SUMS) || return 1
+    [ -f "$1/wintab32-$3-x64.msi" ] && [ -f "$1/wintab32-$3-x86.msi" ] &&
+        [ "$(ls "$1"/*.msi | wc -l)" -eq 2 ] || { echo "  $1 holds other packages than version $3"; return 1; }
+    local width
+    for width in win32 win64; do
+        grep -qx "version $3" "$2/release-$width/release-files.txt" || return 1
+        if awk '$1 != "version" { print $2 }' "$2/release-$width/release-files.txt" | grep -v "^$2/release-$width/" |
+            grep .; then
+            echo "  $2/release-$width lists files outside it"; return 1
+        fi
+    done
+}
+check "two releases made at once are each whole and their own" \
+    eval 'release_is_its_own "$release" "$root/build" "$version" && release_is_its_own "$next" "$root/build-next" "$next_version"'
+check "the default release (out/release, build/release-win*) is untouched" \
+    eval '[ "$(default_release)" = "$default_before" ]'
 
 sums_cover_every_file() {
     (cd "$release" && sha256sum --quiet -c SHA256SUMS) &&
@@ -57,8 +114,12 @@ carries_every_tool() {
 }
 check "each installer carries the tools of its width" carries_every_tool
 
-IFS=. read -r major minor patch <<< "$version"
-bash tools/package.sh --version "$major.$minor.$((patch + 1))" --out build/release-next
+# The released, stripped library and its kept debug information turn the
+# exports' offsets into their names and source lines.
+for width in win32 win64; do
+    check "crash-line.sh answers for the released $width/wintab32.dll" \
+        bash tests/tools/crash-line-test.sh "$release/$width/wintab32.dll" "$release/$width/wintab32.dll.debug"
+done
 
 echo "package-test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -145,7 +145,8 @@ const CheckCase checkCases[] = {
     {"algorithms that do not run",
      "[dev.1]\r\nalgorithm=sharpen_end5\r\nfactor=2\r\n[dev.2]\r\nalgorithm=sharpen_end4\r\nfactors=0.9,0.6\r\n"
      "[dev.3]\r\nalgorithm=sharpen_end4\r\nfactors=0.9,-1,0.3\r\n[dev.4]\r\nalgorithm=sharpen_end4\r\n"
-     "[dev.07]\r\nalgorithm=flattern_end\r\n[dev.pen]\r\nalgorithm=flattern_end\r\n",
+     "[dev.07]\r\nalgorithm=flattern_end\r\n[dev.pen]\r\nalgorithm=flattern_end\r\n"
+     "[dev.5]\r\nalgorithm=sharpen_end4\r\nfactors=0.9\r\n",
      1,
      {"1 [dev.1] tablet model 1 gets the pass-through",
       "2 algorithm=sharpen_end5 not used problem: unknown algorithm: not flattern_end, sharpen_end3, sharpen_end4, "
@@ -160,7 +161,10 @@ const CheckCase checkCases[] = {
       "within 32 bits: [dev.7]",
       "14 [dev.pen] matches no tablet problem: a model number is written in decimal, without sign or leading zeros, "
       "within 32 bits",
-      "checked: lines=15 sections=6 problems=6"}},
+      "16 [dev.5] tablet model 5 gets the pass-through",
+      "18 factors=0.9 not used: the tablet gets the pass-through problem: 1 number: sharpen_end4 needs exactly three, "
+      "above 0",
+      "checked: lines=18 sections=7 problems=7"}},
     {"lines the profile reader skips or reads otherwise",
      "on=yes\r\n[log\r\nods=1\r\n[stroke]\r\non=yes\r\nON = no\r\nsave\r\njunk line\r\n[Stroke]\r\nsave=yes\r\n"
      "[dev.6]\r\nalgorithm=curve_down\r\n[DEV.6]\r\nalgorithm=flattern_end\r\n",
@@ -376,9 +380,9 @@ TEST(SettingsTool, CurvePictureShowsEachPointWhereTheAlgorithmPutsIt) {
     EXPECT_EQ(run.output.find("panel 3:"), std::string::npos) << run.output;
     PngImage image = decodePng(readWholeFile(png));
     ASSERT_TRUE(image.pixels) << pngFailure();
-    // Two panels of 480 x 560 side by side.
+    // Two panels of 480 x 630 side by side.
     EXPECT_EQ(image.width, 960);
-    EXPECT_EQ(image.height, 560);
+    EXPECT_EQ(image.height, 630);
     EXPECT_NE(run.output.find("written: " + toNarrow(png) + " " + std::to_string(image.width) + "x" +
                               std::to_string(image.height)),
               std::string::npos)
@@ -432,7 +436,7 @@ TEST(SettingsTool, CurvePictureOfNoAlgorithmIsTheDiagonal) {
     PngImage image = decodePng(readWholeFile(png));
     ASSERT_TRUE(image.pixels) << pngFailure();
     EXPECT_EQ(image.width, 480);
-    EXPECT_EQ(image.height, 560);
+    EXPECT_EQ(image.height, 630);
     const std::vector<CurveRow> rows = curveRows(readWholeFile(csv));
     EXPECT_GT(rows.size(), 200u);
     uint32_t highest = 0;
@@ -443,4 +447,73 @@ TEST(SettingsTool, CurvePictureOfNoAlgorithmIsTheDiagonal) {
         highest = std::max(highest, r.in);
     }
     EXPECT_EQ(highest, 1024u);
+}
+
+// What a panel's plot of pressures cannot show is said in the panel: the
+// points forward_tail moves where the pen lifts, and why a panel shows no
+// change; the legend's "changed" dot only where pressures changed.
+TEST(SettingsTool, CurvePanelsSayWhatThePlotCannotShow) {
+    ScratchFolder folder;
+    const std::wstring ini = folder.write(L"wintab32.ini",
+                                          "[dev.4]\r\nalgorithm=forward_tail\r\n"
+                                          "[dev.5]\r\nalgorithm=curve_down\r\nfactor=0\r\n"
+                                          "[dev.6]\r\nalgorithm=curve_down\r\nfactor=2\r\n");
+    const std::wstring png = folder.file(L"notes.png"), csv = folder.file(L"notes.csv");
+    ToolRun run = runTool(L"wtsettings.exe", {L"curve", ini, L"--png", png, L"--csv", csv});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    PngImage image = decodePng(readWholeFile(png));
+    ASSERT_TRUE(image.pixels) << pngFailure();
+    struct Case {
+        int panel;
+        const char* note;  // empty: none
+        bool changedDot;
+    };
+    const Case cases[] = {
+        {1, "moves 16 lift-off points by 19 (reports lie 20 apart): a move, not a pressure, so not in this plot", false},
+        {2, "nothing in the sample strokes changes: these settings give the algorithm nothing to do", false},
+        {3, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("panel " + std::to_string(c.panel));
+        const std::string noteLine = "panel " + std::to_string(c.panel) + " note: ";
+        if (*c.note)
+            EXPECT_NE(run.output.find(noteLine + c.note), std::string::npos) << run.output;
+        else
+            EXPECT_EQ(run.output.find(noteLine), std::string::npos) << run.output;
+        const PrintedPanel p = printedPanel(run.output, c.panel);
+        const int originX = p.left - 90;
+        EXPECT_EQ(inColour(image.at(originX + 200, p.bottom + 77), p), c.changedDot);
+    }
+    size_t moved = 0;
+    for (const auto& row : csvRows(readWholeFile(csv))) {
+        if (row.at("moved") != "1") continue;
+        ++moved;
+        EXPECT_EQ(row.at("panel"), "1");
+        EXPECT_EQ(row.at("changed"), "1");
+        EXPECT_EQ(row.at("in"), "0");
+        EXPECT_EQ(row.at("out"), "0");
+        // Back along the last segment, to just past the point before.
+        EXPECT_EQ(row.at("shift"), "19");
+    }
+    EXPECT_EQ(moved, 16u);
+}
+
+// The pass-through panel's subtitle is whole (its last word on a second
+// line) and the panel says why nothing changes.
+TEST(SettingsTool, PassThroughPanelSaysWhyNothingChanges) {
+    ScratchFolder folder;
+    const std::wstring ini = folder.write(L"wintab32.ini", "[log]\r\non=yes\r\n");
+    const std::wstring png = folder.file(L"plain.png");
+    ToolRun run = runTool(L"wtsettings.exe", {L"curve", ini, L"--png", png});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("panel 1 note: every point keeps its pressure: no [dev.N] section names an algorithm"),
+              std::string::npos)
+        << run.output;
+    PngImage image = decodePng(readWholeFile(png));
+    ASSERT_TRUE(image.pixels) << pngFailure();
+    // "on", the subtitle's last word, at the start of its second line.
+    size_t dark = 0;
+    for (int y = 68; y < 84; ++y)
+        for (int x = 16; x < 40; ++x) dark += image.at(x, y)[0] < 100;
+    EXPECT_GT(dark, 10u);
 }

@@ -321,8 +321,42 @@ TEST(ToolSession, InfoVerbShowsTheDescribedTablet) {
                                      "Pressure Stylus", "eraser"})
             EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
         EXPECT_NE(run.output.find(args.size() == 2 ? "WTInfoA" : "WTInfoW"), std::string::npos);
+        EXPECT_EQ(run.output.find("no driver has described"), std::string::npos) << run.output;
     }
     simulator.terminate();
+}
+
+// With no driver running, the empty description says why it is empty.
+TEST(ToolSession, InfoVerbSaysWhenNoTabletIsDescribed) {
+    ToolRun run = runTool(L"wtprobe.exe", {L"info"});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("DVC_X                  0..0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("note: no driver has described a tablet yet"), std::string::npos) << run.output;
+}
+
+// Without --csv and --png the probe leaves its files in out\ of the folder
+// it was started in, making the folder.
+TEST(ToolSession, ProbeDefaultFilesGoUnderOut) {
+    ScratchFolder folder;
+    const std::wstring csv = folder.file(L"out\\wtprobe.csv"), png = folder.file(L"out\\wtprobe.png");
+    const std::wstring here = csv.substr(0, csv.size() - std::wstring(L"out\\wtprobe.csv").size());
+    wchar_t saved[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+    ChildProcess simulator(L"wtdrivesim.exe", {L"--wait-context", L"30000"});
+    EXPECT_FALSE(simulator.waitFor("waiting", 30000).empty()) << "the simulator did not start";
+    ChildProcess probe(L"wtprobe.exe", {L"record", L"--idle", L"1500", L"--duration", L"30000"});
+    ToolRun recorded = finish(probe);
+    finish(simulator);
+    SetCurrentDirectoryW(saved);
+    const std::string csvText = readWholeFile(csv), pngText = readWholeFile(png);
+    DeleteFileW(csv.c_str());
+    DeleteFileW(png.c_str());
+    RemoveDirectoryW((here + L"out").c_str());
+    EXPECT_EQ(recorded.exitCode, 0u) << recorded.output;
+    EXPECT_NE(recorded.output.find("csv: out\\wtprobe.csv"), std::string::npos) << recorded.output;
+    EXPECT_FALSE(ProbeRecord(csvText).packets.empty()) << recorded.output;
+    EXPECT_EQ(pngText.substr(0, 4), "\x89PNG") << recorded.output;
 }
 
 // Both tools take the library only by full path, and only this one.

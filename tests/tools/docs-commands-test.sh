@@ -20,10 +20,14 @@ parse() { awk -v mode="$1" -f "$repo/tests/tools/docs-commands.awk" "${@:2}"; }
 
 # The commands run here, as a page shows them: page kind, command, how it is
 # run ("=" as shown, "driver" as shown with the simulator playing for it, or
-# the quick form of the same command), and the exit code it must give.
+# the quick form of the same command, or "sdk_release" for the guide's
+# commands that the SDK's test runs as shown in the unpacked SDK), and the
+# exit code it must give.
 # bat commands run as `wine COMMAND` in an empty folder, with the 64-bit
 # build's tools on Wine's path and the example settings file in place.
 runs=(
+    "sh|x86_64-w64-mingw32-gcc -Iinclude examples/minimal_driver.c -Llib/x64 -lwintab32 -o minimal_driver.exe|sdk_release|0"
+    "sh|i686-w64-mingw32-gcc -Iinclude examples/minimal_app.c lib/x86/wintab32.lib -o minimal_app.exe|sdk_release|0"
     "sh|bash tools/run-demo.sh|=|0"
     "sh|bash tools/run-demo.sh win32 win64|=|0"
     "sh|bash tools/crash-line.sh build/win64/bin/wintab32.dll zz|=|2"
@@ -197,6 +201,12 @@ n=0
 for item in "${to_run[@]}"; do
     IFS='|' read -r where kind command <<< "$item"
     how="${run_as["$kind|$command"]}"
+    if [ "$how" = sdk_release ]; then
+        # That test takes the commands from the guide it ships.
+        if grep -q 'driver-guide.md' tests/sdk/sdk-test.sh; then echo "ok: $where: run by sdk_release"
+        else fail "$where: tests/sdk/sdk-test.sh no longer runs the guide's commands"; fi
+        continue
+    fi
     form="$command"
     [ "$how" = "=" ] || [ "$how" = driver ] || form="$how"
     [ -z "${done_already["$kind|$form"]:-}" ] || continue

@@ -138,6 +138,10 @@ void printDefaultContext(const WintabClient& client) {
 
 void printDevice(const WintabClient& client) {
     std::printf("Device\n");
+    const AXIS x = axis(client, DVC_X), y = axis(client, DVC_Y);
+    if (x.axMax == 0 && y.axMax == 0)
+        std::printf("  note: no driver has described a tablet yet, so it has no size (DVC_X 0..0) and no name;\n"
+                    "        start the tablet's driver (or wtdrivesim.exe) and ask again\n");
     row("DVC_NAME", infoText(client, WTI_DEVICES, DVC_NAME));
     row("DVC_HARDWARE", hex(number(client, WTI_DEVICES, DVC_HARDWARE)));
     row("DVC_NCSRTYPES", number(client, WTI_DEVICES, DVC_NCSRTYPES));
@@ -148,8 +152,8 @@ void printDevice(const WintabClient& client) {
     row("DVC_CSRDATA", hex(number(client, WTI_DEVICES, DVC_CSRDATA)));
     row("DVC_XMARGIN", number(client, WTI_DEVICES, DVC_XMARGIN));
     row("DVC_YMARGIN", number(client, WTI_DEVICES, DVC_YMARGIN));
-    row("DVC_X", axisText(axis(client, DVC_X)));
-    row("DVC_Y", axisText(axis(client, DVC_Y)));
+    row("DVC_X", axisText(x));
+    row("DVC_Y", axisText(y));
     row("DVC_Z", axisText(axis(client, DVC_Z)));
     row("DVC_NPRESSURE", axisText(axis(client, DVC_NPRESSURE)));
     row("DVC_TPRESSURE", axisText(axis(client, DVC_TPRESSURE)));

@@ -26,8 +26,9 @@ const wchar_t usage[] =
     L"  --dll PATH        wintab32.dll by full path (default: the one next to this program, else the system folder's)\n"
     L"  --ansi            use WTInfoA and WTOpenA instead of WTInfoW and WTOpenW\n"
     L"  --system          open a system context (screen coordinates) instead of a digitizing one\n"
-    L"  --csv FILE        where the received messages and packets go (default wtprobe.csv)\n"
-    L"  --png FILE        where the picture of the strokes goes (default wtprobe.png)\n"
+    L"  --csv FILE        where the received messages and packets go (default out\\wtprobe.csv)\n"
+    L"  --png FILE        where the picture of the strokes goes (default out\\wtprobe.png)\n"
+    L"                    (out\\ is made in the current folder when a file goes there by default)\n"
     L"  --png-width N     picture width in pixels (default 800)\n"
     L"  --show N          packets to print at the end (default 5)\n"
     L"  stop options (whichever comes first; closing the window or Ctrl+C also stops):\n"
@@ -195,8 +196,14 @@ bool readRecordOptions(WT::Options& options, RecordFiles& files) {
     recording.idle = options.number(L"idle", 0, 1, 24ull * 3600 * 1000);
     files.pngWidth = static_cast<uint32_t>(options.number(L"png-width", 800, 16, 8000));
     files.show = static_cast<size_t>(options.number(L"show", 5, 0, 1000000));
-    files.csvPath = options.text(L"csv", L"wtprobe.csv");
-    files.pngPath = options.text(L"png", L"wtprobe.png");
+    // Relative to the current folder: under Wine the folder the probe was
+    // started from (through drive Z:), so a run from the repository root
+    // leaves them in its out/ beside the demo's files.
+    files.csvPath = options.text(L"csv", L"out\\wtprobe.csv");
+    files.pngPath = options.text(L"png", L"out\\wtprobe.png");
+    if ((!options.has(L"csv") || !options.has(L"png")) && !CreateDirectoryW(L"out", nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+        options.fail(L"cannot make the folder out for the default files; give --csv and --png");
     if (options.ok()) return true;
     std::fwprintf(stderr, L"wtprobe: %ls\n%ls", options.error().c_str(), usage);
     return false;

@@ -7,8 +7,9 @@ namespace WT {
 
 namespace {
 
-constexpr int panelWidth = 480, panelHeight = 560;
-constexpr int plotLeft = 90, plotTop = 84, plotSize = 360;
+constexpr int panelWidth = 480, panelHeight = 630;
+constexpr int plotLeft = 90, plotTop = 100, plotSize = 360;
+constexpr int textRoom = panelWidth - 32, lineStep = 20;
 constexpr int columns = 3;
 
 const Rgb ink{33, 33, 33}, frameGrey{150, 150, 150}, gridGrey{228, 228, 228}, diagonalGrey{170, 170, 170};
@@ -17,6 +18,20 @@ std::string fitted(const std::string& text, int scale, int room) {
     std::string out = text;
     while (!out.empty() && Canvas::textWidth(out, scale) > room) out.pop_back();
     return out;
+}
+
+// Writes the text at scale 2 in lines broken between words, at most
+// `lines` of them; the last one is cut if the text goes on.
+void wrapped(Canvas& canvas, int x, int y, const std::string& text, int lines, Rgb colour) {
+    std::string rest = text;
+    for (int line = 0; line < lines && !rest.empty(); ++line) {
+        std::string part = fitted(rest, 2, textRoom);
+        const size_t space = part.size() < rest.size() ? part.rfind(' ') : std::string::npos;
+        if (line + 1 < lines && space != std::string::npos && space > 0) part.resize(space);
+        canvas.text(x, y + line * lineStep, part, 2, colour);
+        rest.erase(0, part.size());
+        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    }
 }
 
 void drawAxes(Canvas& canvas, const CurvePanel& p, uint32_t levels) {
@@ -48,7 +63,7 @@ void drawPanel(Canvas& canvas, CurvePanel& p, uint32_t levels, int originX, int 
     p.bottom = p.top + plotSize;
     const int titleScale = Canvas::textWidth(p.title, 3) <= panelWidth - 32 ? 3 : 2;
     canvas.text(originX + 16, originY + 16, fitted(p.title, titleScale, panelWidth - 32), titleScale, p.colour);
-    canvas.text(originX + 16, originY + 48, fitted(p.detail, 2, panelWidth - 32), 2, ink);
+    wrapped(canvas, originX + 16, originY + 48, p.detail, 2, ink);
     drawAxes(canvas, p, levels);
     auto x = [&](uint32_t v) { return p.left + double(plotSize) * v / levels; };
     auto y = [&](uint32_t v) { return p.bottom - double(plotSize) * v / levels; };
@@ -62,11 +77,21 @@ void drawPanel(Canvas& canvas, CurvePanel& p, uint32_t levels, int originX, int 
     const int legendY = p.bottom + 70;
     canvas.segment(originX + 24, legendY + 7, 1.0, originX + 52, legendY + 7, 1.0, diagonalGrey);
     canvas.text(originX + 60, legendY, "unchanged", 2, ink);
-    canvas.segment(originX + 200, legendY + 7, 4.0, originX + 200, legendY + 7, 4.0, p.colour);
-    canvas.text(originX + 212, legendY, "changed", 2, ink);
+    // A dot for the changed pressures only where there are some.
+    if (pressureChanges(p) > 0) {
+        canvas.segment(originX + 200, legendY + 7, 4.0, originX + 200, legendY + 7, 4.0, p.colour);
+        canvas.text(originX + 212, legendY, "changed", 2, ink);
+    }
+    wrapped(canvas, originX + 16, legendY + 26, p.note, 3, ink);
 }
 
 } // namespace
+
+size_t pressureChanges(const CurvePanel& panel) {
+    size_t n = 0;
+    for (const CurvePoint& point : panel.points) n += point.in != point.out;
+    return n;
+}
 
 bool drawCurves(std::vector<CurvePanel>& panels, uint32_t levels, const std::wstring& path, uint32_t& width,
                 uint32_t& height) {

@@ -2,13 +2,11 @@
 
 #include "stroke/StrokeStage.h"
 
+#include <cmath>
+
 namespace WT {
 
 namespace {
-
-// The reports lie on one line, this far apart, so an algorithm that moves
-// points has distances to work with.
-constexpr uint32_t sampleY = 1000, sampleStartX = 1000, sampleStep = 20;
 
 class Collector : public IWTPutter {
 public:
@@ -46,6 +44,12 @@ std::vector<StrokePoint> shapeSample(StrokeStage& stage, const TabletInfo* table
     Collector collector;
     for (const PenReport& r : sampleStrokes(levels)) stage.put(tablet, r, collector);
     return collector.points;
+}
+
+uint32_t distanceFrom(const PenReport& report, const StrokePoint& point) {
+    const double dx = double(int32_t(point.report.x)) - double(int32_t(report.x));
+    const double dy = double(int32_t(point.report.y)) - double(int32_t(report.y));
+    return static_cast<uint32_t>(std::lround(std::hypot(dx, dy)));
 }
 
 bool movedFromSample(const StrokePoint& point) {

@@ -14,6 +14,10 @@ namespace WT {
 
 class StrokeStage;
 
+// The reports lie on one line, this far apart, so an algorithm that moves
+// points has distances to work with.
+constexpr uint32_t sampleY = 1000, sampleStartX = 1000, sampleStep = 20;
+
 // Stroke k of 32 peaks at P = levels * k / 32: P/4, P/2, 3P/4, P, 3P/4,
 // P/2, for odd k P/8, then the lift (0); a few lifted reports at the end let
 // every held point out.
@@ -25,5 +29,9 @@ std::vector<StrokePoint> shapeSample(StrokeStage& stage, const TabletInfo* table
 
 // Whether a point the stage handed on lies elsewhere than any sample report.
 bool movedFromSample(const StrokePoint& point);
+
+// How far, in tablet units rounded, the point lies from the report it was
+// made of: the stage hands on one point per report, in their order.
+uint32_t distanceFrom(const PenReport& report, const StrokePoint& point);
 
 } // namespace WT

@@ -1,4 +1,5 @@
 #include "settings/SettingsCheck.h"
+#include "common/Counted.h"
 
 #include "diag/LogCalls.h"
 #include "frame/SettingsFile.h"
@@ -389,7 +390,7 @@ Verdict Checker::factorsKey(const std::wstring& section, const StrokeAlgorithm* 
         return {unused, std::string(present ? "empty" : "not set") + ": sharpen_end4 needs three numbers above 0", ""};
     std::vector<std::wstring> parts = split(text, L',');
     if (parts.size() != 3)
-        return {unused, std::to_string(parts.size()) + " numbers: sharpen_end4 needs exactly three, above 0", ""};
+        return {unused, counted(parts.size(), "number") + ": sharpen_end4 needs exactly three, above 0", ""};
     for (size_t i = 0; i < 3; ++i) {
         if (parseFloat(parts[i], 0.0f) > 0.0f) continue;
         return {unused, "number " + std::to_string(i + 1) + " (\"" + shownText(trim(parts[i])) + "\") is not above 0",

@@ -2,6 +2,7 @@
 // the library's own readers and its own loading of the stroke algorithms,
 // and tells what the library makes of every line, or draws what each tablet
 // model's algorithm does to the pressure.
+#include "common/Counted.h"
 #include "common/Options.h"
 #include "diag/LogCalls.h"
 #include "frame/Paths.h"
@@ -17,7 +18,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -38,7 +41,7 @@ const wchar_t usage[] =
     L"                      fell back to and why; exit code 1 when any line is a problem\n"
     L"  curve               a picture of what each tablet model's algorithm does to the pressure\n"
     L"  --png FILE          where the picture goes (default wtsettings.png)\n"
-    L"  --csv FILE          also write every point: panel,model,in,out,changed\n"
+    L"  --csv FILE          also write every point: panel,model,in,out,changed,moved,shift\n"
     L"  --pressure-levels N pressure levels of the tablet, 256 to 65536 (default 8192)\n";
 
 // Items are padded to this width so the results line up.
@@ -105,6 +108,27 @@ int check(const std::vector<std::wstring>& words) {
     return problems ? 1 : 0;
 }
 
+// What the panel's plot of pressures cannot show: points the algorithm
+// moved; or why nothing on it changed.
+std::string panelNote(const WT::CurvePanel& panel, bool passThrough) {
+    size_t moved = 0, movedLifted = 0;
+    uint32_t least = UINT32_MAX, most = 0;
+    for (const WT::CurvePoint& point : panel.points) {
+        if (!point.moved) continue;
+        ++moved;
+        movedLifted += point.in == 0;
+        least = std::min(least, point.shift);
+        most = std::max(most, point.shift);
+    }
+    if (moved > 0)
+        return "moves " + WT::counted(moved, movedLifted == moved ? "lift-off point" : "point") + " by " +
+               (least == most ? "" : std::to_string(least) + " to ") + std::to_string(most) + " (reports lie " +
+               std::to_string(WT::sampleStep) + " apart): a move, not a pressure, so not in this plot";
+    if (WT::pressureChanges(panel) > 0) return "";
+    if (passThrough) return "every point keeps its pressure: no [dev.N] section names an algorithm";
+    return "nothing in the sample strokes changes: these settings give the algorithm nothing to do";
+}
+
 // One panel per tablet model that has an algorithm, in file order; with
 // none, one panel of the pass-through every model then gets.
 std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::StrokeStage& stage, uint32_t levels) {
@@ -125,16 +149,23 @@ std::vector<WT::CurvePanel> curvePanels(const SettingsFile& settings, WT::Stroke
         panel.model = WT::shownText(model);
         panel.title = "[" + WT::shownText(name) + "] " + WT::algorithmName(*algorithm);
         panel.detail = WT::algorithmDetail(*algorithm);
-        for (const WT::StrokePoint& p : WT::shapeSample(stage, &tablet, levels)) {
-            const bool changed = WT::movedFromSample(p) || p.receivedPressure != p.report.pressure;
-            panel.points.push_back({p.receivedPressure, p.report.pressure, changed});
+        const std::vector<PenReport> sample = WT::sampleStrokes(levels);
+        const std::vector<WT::StrokePoint> shaped = WT::shapeSample(stage, &tablet, levels);
+        for (size_t i = 0; i < shaped.size(); ++i) {
+            const WT::StrokePoint& p = shaped[i];
+            const bool moved = WT::movedFromSample(p);
+            const uint32_t shift = moved && i < sample.size() ? WT::distanceFrom(sample[i], p) : 0;
+            panel.points.push_back({p.receivedPressure, p.report.pressure, moved || p.receivedPressure != p.report.pressure,
+                                    moved, shift});
         }
+        panel.note = panelNote(panel, false);
         panels.push_back(std::move(panel));
     }
     if (panels.empty()) {
-        WT::CurvePanel panel{"all", "every tablet model", "no algorithm: the pressure is passed on", {}, {}};
+        WT::CurvePanel panel{"all", "every tablet model", "no algorithm: the pressure is passed on", "", {}, {}};
         for (const WT::StrokePoint& p : WT::shapeSample(stage, nullptr, levels))
-            panel.points.push_back({p.receivedPressure, p.report.pressure, false});
+            panel.points.push_back({p.receivedPressure, p.report.pressure, false, false});
+        panel.note = panelNote(panel, true);
         panels.push_back(std::move(panel));
     }
     for (size_t i = 0; i < panels.size(); ++i) panels[i].colour = WT::toolPalette[(i + 1) % 12];
@@ -147,10 +178,11 @@ bool writeCsv(const std::wstring& path, const std::vector<WT::CurvePanel>& panel
         std::fprintf(stderr, "cannot create %s: %s\n", WT::shownText(path, 400).c_str(), std::strerror(errno));
         return false;
     }
-    std::fprintf(f.get(), "panel,model,in,out,changed\n");
+    std::fprintf(f.get(), "panel,model,in,out,changed,moved,shift\n");
     for (size_t i = 0; i < panels.size(); ++i)
         for (const WT::CurvePoint& p : panels[i].points)
-            std::fprintf(f.get(), "%zu,%s,%u,%u,%d\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed);
+            std::fprintf(f.get(), "%zu,%s,%u,%u,%d,%d,%u\n", i + 1, panels[i].model.c_str(), p.in, p.out, p.changed,
+                         p.moved, p.shift);
     if (WT::closeStdioFile(f)) return true;
     std::fprintf(stderr, "cannot write %s\n", WT::shownText(path, 400).c_str());
     return false;
@@ -180,6 +212,7 @@ int curve(const std::vector<std::wstring>& words, WT::Options& options) {
         std::printf("panel %zu: %s %s: changed=%zu points=%zu colour=#%02x%02x%02x plot=%d,%d,%d,%d pressure=0..%u\n",
                     i + 1, p.title.c_str(), p.detail.c_str(), changed, p.points.size(), p.colour.r, p.colour.g,
                     p.colour.b, p.left, p.top, p.right, p.bottom, levels);
+        if (!p.note.empty()) std::printf("panel %zu note: %s\n", i + 1, p.note.c_str());
     }
     std::printf("written: %s %ux%u\n", WT::shownText(png, 400).c_str(), width, height);
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 // Joins what the driver simulator sent (its --sent file) with what the probe
 // received (its CSV) by packet serial: how many packets arrived, which were
 // lost, and how long each took from the put to its receipt.
+#include "common/Counted.h"
 #include "common/LineReader.h"
 #include "common/Options.h"
 
@@ -132,7 +133,7 @@ bool readCsv(const std::wstring& path, const std::vector<const char*>& needed, P
         std::vector<std::string> fields = split(line);
         if (fields.size() != columns.count()) {
             problems.at(path, reader.number(),
-                        "expected " + std::to_string(columns.count()) + " fields, found " + std::to_string(fields.size()));
+                        "expected " + WT::counted(columns.count(), "field") + ", found " + std::to_string(fields.size()));
             continue;
         }
         why.clear();

@@ -1,0 +1,30 @@
+# Writes the export list of an import library from src/dll/wintab32.def:
+# in 32-bit code each name with its stdcall argument bytes (WTInfoA@12), as
+# the DLL's own decorated symbol of the function has them, so that a caller
+# compiled with the SDK's prototypes links to the undecorated export.
+#   cmake -DNM=... -DDLL=wintab32.dll -DDEF=wintab32.def -DOUT=import.def -DDECORATED=ON|OFF -P ImportDef.cmake
+file(STRINGS ${DEF} lines)
+if(DECORATED)
+  execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+endif()
+set(out "LIBRARY wintab32.dll\nEXPORTS\n")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[ \t]+([A-Za-z_0-9]+)( = ([A-Za-z_0-9]+))?[ \t]+@([0-9]+)")
+    continue()
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(target ${CMAKE_MATCH_3})
+  set(ordinal ${CMAKE_MATCH_4})
+  if("${target}" STREQUAL "")
+    set(target ${name})
+  endif()
+  if(DECORATED)
+    if(NOT symbols MATCHES " T _${target}@([0-9]+)\n")
+      message(FATAL_ERROR "${DLL} has no stdcall symbol _${target}@N for the export ${name}")
+    endif()
+    string(APPEND out "    ${name}@${CMAKE_MATCH_1} @${ordinal}\n")
+  else()
+    string(APPEND out "    ${name} @${ordinal}\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "${out}")
