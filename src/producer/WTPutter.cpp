@@ -86,6 +86,8 @@ bool WTPutter::takeForegroundContext() {
             if (record->overlapOrder != 0) {
                 ctxManager.setTop(record->handle);
                 resetProximity();
+                // Raised, it reads from an emptied ring and from none down.
+                storedHandle = 0;
             }
             context = record;
             contextHandle = record->handle;
@@ -137,7 +139,10 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
 
 WTPutter::Stored WTPutter::storeReport(PenReport report) {
     Stored stored{};
-    if (loopArray.nextSerial() != storedSerial + 1 || contextHandle != storedHandle) storedButtons = 0;
+    // An application that throws its queue away also restarts the serials,
+    // yet its next packet goes on from the newest thrown away: only another
+    // context, or this one raised again, starts from none down.
+    if (contextHandle != storedHandle) storedButtons = 0;
     const uint32_t target = report.buttons;
     const uint32_t cursor = cursorNumber();
     uint32_t buttons = storedButtons;
@@ -151,7 +156,6 @@ WTPutter::Stored WTPutter::storeReport(PenReport report) {
         if (serial == 0) break;
         stored.serials[stored.count++] = serial;
         storedButtons = buttons;
-        storedSerial = serial;
         storedHandle = contextHandle;
     } while (buttons != target);
     return stored;

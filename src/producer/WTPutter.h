@@ -72,10 +72,9 @@ private:
     uint32_t contextHandle = 0;
     bool inProximity = false;
     PenReport lastReport{};
-    // The buttons of the packet last stored, its serial and context: a ring
-    // emptied since (serials start again) or another context starts with none down.
+    // The buttons of the packet last stored and its context: another context,
+    // or this one raised again (0), starts with none down.
     uint32_t storedButtons = 0;
-    uint32_t storedSerial = 0;
     uint32_t storedHandle = 0;
     const void* cursorState = nullptr;
     wchar_t className[256] = {};

@@ -49,6 +49,26 @@ F exportOf(HMODULE dll, const char* name) {
     return f;
 }
 
+// Ends the program with code 5 when the library says there is no tablet.
+inline void requireTabletService(UINT(WINAPI* wtInfo)(UINT, UINT, LPVOID)) {
+    if (wtInfo(0, 0, nullptr)) return;
+    say("no tablet service");
+    std::exit(5);
+}
+
+// The context, or the end of the program with code 6 when it did not open.
+inline HCTX openedOrEnd(HCTX ctx) {
+    if (ctx) return ctx;
+    say("open failed");
+    std::exit(6);
+}
+
+// "ready <context> <window>": the test may start the pen.
+inline void sayReady(HCTX ctx, HWND window) {
+    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+}
+
 inline HWND makeWindow(const wchar_t* title, const wchar_t* className, HWND parent = nullptr) {
     return WT::windowOrEnd(WT::makePlainWindow(className, title, parent ? 0 : WS_OVERLAPPEDWINDOW, parent, 200));
 }

@@ -90,13 +90,8 @@ int wmain() {
     lc.lcOutOrgX = lc.lcOutOrgY = 0;
     lc.lcOutExtX = lc.lcInExtX;
     lc.lcOutExtY = lc.lcInExtY;
-    HCTX ctx = wtOpen(window, &lc, TRUE);
-    if (!ctx) {
-        say("open failed");
-        return 6;
-    }
-    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    HCTX ctx = openedOrEnd(wtOpen(window, &lc, TRUE));
+    sayReady(ctx, window);
 
     GtkPacket seen[batch], taken[batch];
     auto poll = [&] {

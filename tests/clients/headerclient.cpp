@@ -39,10 +39,7 @@ int wmain(int argc, wchar_t** argv) {
     auto wtClose = exportOf<BOOL(WINAPI*)(HCTX)>(dll, "WTClose");
     auto wtPacket = exportOf<BOOL(WINAPI*)(HCTX, UINT, LPVOID)>(dll, "WTPacket");
     auto wtQueueSizeSet = exportOf<BOOL(WINAPI*)(HCTX, int)>(dll, "WTQueueSizeSet");
-    if (!wtInfo(0, 0, nullptr)) {
-        say("no tablet service");
-        return 5;
-    }
+    requireTabletService(wtInfo);
 
     HWND window = makeWindow(argc > 1 ? argv[1] : L"Sketchpad", L"SketchpadWindow");
     showInFront(window);
@@ -63,15 +60,10 @@ int wmain(int argc, wchar_t** argv) {
     lc.lcOutOrgX = lc.lcOutOrgY = 0;
     lc.lcOutExtX = width;
     lc.lcOutExtY = -height;
-    HCTX ctx = wtOpen(window, &lc, TRUE);
-    if (!ctx) {
-        say("open failed");
-        return 6;
-    }
+    HCTX ctx = openedOrEnd(wtOpen(window, &lc, TRUE));
     wtQueueSizeSet(ctx, 256);
     say("screen %d %d %ld %ld", width, height, static_cast<long>(x.axMax), static_cast<long>(y.axMax));
-    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    sayReady(ctx, window);
 
     Loop loop;
     loop.onWintab = [&](HWND, UINT offset, WPARAM wParam, LPARAM lParam) {

@@ -60,20 +60,13 @@ int wmain() {
     auto wtPacketsGet = exportOf<int(WINAPI*)(HCTX, int, LPVOID)>(dll, "WTPacketsGet");
     auto wtQueueSizeGet = exportOf<int(WINAPI*)(HCTX)>(dll, "WTQueueSizeGet");
     auto wtQueueSizeSet = exportOf<BOOL(WINAPI*)(HCTX, int)>(dll, "WTQueueSizeSet");
-    if (!wtInfo(0, 0, nullptr)) {
-        say("no tablet service");
-        return 5;
-    }
+    requireTabletService(wtInfo);
 
     HWND dummy = makeWindow(L"TabletDummyWindow", L"TabletDummyWindow", HWND_MESSAGE);
     HWND main = makeWindow(L"Qt Sketch", L"Qt5QWindowIcon");
     showInFront(main);
 
-    HCTX ctx = openContext(wtInfo, wtOpen, dummy);
-    if (!ctx) {
-        say("open failed");
-        return 6;
-    }
+    HCTX ctx = openedOrEnd(openContext(wtInfo, wtOpen, dummy));
     const int current = wtQueueSizeGet(ctx);
     if (current != queueWanted && !wtQueueSizeSet(ctx, queueWanted)) {
         int size = queueWanted;
@@ -81,8 +74,7 @@ int wmain() {
     }
     const int queue = wtQueueSizeGet(ctx);
     say("queue %d", queue);
-    say("ready %u %lu", static_cast<unsigned>(reinterpret_cast<uintptr_t>(ctx)),
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(main)));
+    sayReady(ctx, main);
 
     std::vector<QtPacket> buffer(static_cast<size_t>(queue > 0 ? queue : 1));
     auto read = [&](int most) {

@@ -1,3 +1,4 @@
+#include "contexts/ContextApi.h"
 #include "contexts/CtxManager.h"
 #include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
@@ -11,6 +12,8 @@
 #include "support/EnvironmentNotReady.h"
 #include "support/Helper.h"
 #include "support/RingCheck.h"
+#include "support/TestOwners.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -496,4 +499,45 @@ TEST(PacketExports, EachFunctionIsExportedUnderItsNameAndOrdinal) {
         EXPECT_NE(byName, nullptr) << e.name;
         EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(e.ordinal)), byName) << e.name;
     }
+}
+
+// Real processes: each gets back the size it set for its own context, beyond
+// what the ring holds; of another process's context, the size it set as far
+// as the ring holds it.
+TEST(QueueSize, EachProcessGetsBackWhatItSetAndOthersWhatTheRingHolds) {
+    auto other = startHelper({L"app", L"queue sizes"});
+    unsigned theirs = 0;
+    ASSERT_EQ(std::sscanf(other->waitFor("opened").c_str(), "opened %u", &theirs), 1);
+    const UniqueWindow window(testWindow(L"queue sizes here"));
+    LOGCONTEXTW lc{};
+    lc.lcPktData = 0x3FFF;
+    lc.lcMsgBase = WT_DEFBASE;
+    const UniqueContext context(WTOpenW(window.get(), &lc, TRUE));
+    const HCTX mine = context.get();
+    ASSERT_NE(mine, nullptr);
+    const std::string ours = std::to_string(reinterpret_cast<uintptr_t>(mine));
+    auto ask = [&](const std::string& command, const std::string& answer) {
+        other->writeLine(command);
+        return other->waitFor(answer);
+    };
+    const struct {
+        int size, seenByOthers;
+    } cases[] = {{1000, 448}, {448, 448}, {449, 448}, {300, 300}, {1, 1}, {0x7FFFFFFF, 448}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(WTQueueSizeSet(mine, c.size), TRUE);
+        EXPECT_EQ(WTQueueSizeGet(mine), c.size);
+        EXPECT_EQ(ask("queue-get " + ours, "queue"), "queue " + std::to_string(c.seenByOthers));
+        EXPECT_EQ(ask("queue-set " + std::to_string(c.size), "queue-set"), "queue-set 1");
+        EXPECT_EQ(ask("queue-get", "queue"), "queue " + std::to_string(c.size));
+        EXPECT_EQ(WTQueueSizeGet(reinterpret_cast<HCTX>(static_cast<uintptr_t>(theirs))), c.seenByOthers);
+    }
+    // What this process set is its own: another process's set of the record
+    // changes nothing here.
+    EXPECT_EQ(WTQueueSizeSet(mine, 1000), TRUE);
+    ctxManager.changeContext(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mine)),
+                             [](ContextRecord& record) { record.queueSize = 5; });
+    EXPECT_EQ(WTQueueSizeGet(mine), 1000);
+    EXPECT_EQ(ask("queue-get " + ours, "queue"), "queue 5");
+    other->writeLine("quit");
 }

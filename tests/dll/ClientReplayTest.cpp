@@ -315,3 +315,43 @@ TEST(ClientReplay, QtStyleReadOnEnteringProximityAlwaysFindsTheFirstPacket) {
     EXPECT_EQ(withPrefix(lines, "proximity-empty").size(), 0u);
     EXPECT_EQ(withPrefix(lines, "pkt").size(), static_cast<size_t>(strokes * (reports + 1)));
 }
+
+// A client of the classic example programs' kind reads its buttons as
+// changes: each press and release of the stroke, tip and barrel, two buttons
+// in one report and the two that the time-out lets go, once each, at the
+// packet where it happens, while the packets keep their place and pressure.
+TEST(ClientReplay, ExampleStyleClientSeesEachPressAndReleaseAtItsPacket) {
+    const std::vector<Point> stroke = {
+        {1000, 9000, 0, 0},   {1100, 8900, 300, 1}, {1200, 8800, 500, 1}, {1300, 8700, 520, 3},
+        {1400, 8600, 540, 1}, {1500, 8500, 0, 0},   {1600, 8400, 0, 0},   {1700, 8300, 600, 3},
+        {1800, 8200, 650, 3},
+    };
+    const Lines changes = {"press 0 2",   "press 1 4", "release 1 5",  "release 0 6",
+                           "press 0 8",   "press 1 9", "release 0 11", "release 1 12"};
+    // Each report's packets: two for those that change two buttons.
+    const std::vector<std::pair<Point, uint32_t>> packets = {
+        {stroke[0], 0},         {stroke[1], 0x20000},   {stroke[2], 0},         {stroke[3], 0x20001},
+        {stroke[4], 0x10001},   {stroke[5], 0x10000},   {stroke[6], 0},         {stroke[7], 0x20000},
+        {stroke[7], 0x20001},   {stroke[8], 0},         {{1800, 8200, 0, 0}, 0x10000}, {{1800, 8200, 0, 0}, 0x10001},
+    };
+    Driver driver;
+    Client client(L"tbnclient.exe");
+    ASSERT_NE(client.ctx, 0u);
+    client.sync();
+    driver.put(stroke);
+    driver.timeOut();
+    const Lines lines = client.sync();
+    Lines pressesAndReleases;
+    for (const auto& line : lines)
+        if (line.rfind("press", 0) == 0 || line.rfind("release", 0) == 0) pressesAndReleases.push_back(line);
+    EXPECT_EQ(pressesAndReleases, changes);
+    Lines expected;
+    unsigned serial = 0;
+    for (const auto& [point, buttons] : packets) {
+        const Point seen = flippedY(point);
+        expected.push_back("pkt " + std::to_string(++serial) + " " + std::to_string(seen.x) + " " +
+                           std::to_string(seen.y) + " " + std::to_string(seen.pressure) + " " + std::to_string(buttons));
+    }
+    EXPECT_EQ(withPrefix(lines, "pkt"), expected);
+    EXPECT_EQ(proximities(lines), (std::vector<long>{1, 0}));
+}

@@ -82,6 +82,13 @@ bool appCommand(const std::string& line, HCTX ctx, HWND window) {
         say("closed %d", WTClose(ctx));
     } else if (v == "info") {
         printInfo();
+    } else if (v == "throw-away") {
+        say("thrown-away %d", WTPacketsGet(ctx, 500, nullptr));
+    } else if (v == "queue-set") {
+        say("queue-set %d", WTQueueSizeSet(ctx, static_cast<int>(n)));
+    } else if (v == "queue-get") {
+        // Of our own context, or of the one whose handle is given.
+        say("queue %d", WTQueueSizeGet(n ? reinterpret_cast<HCTX>(static_cast<uintptr_t>(n)) : ctx));
     } else if (v == "sync") {
         say("sync %lu", n); // all messages posted before this are printed
     }
@@ -92,7 +99,8 @@ bool appCommand(const std::string& line, HCTX ctx, HWND window) {
 // open context asking for every packet field. Prints "opened <handle>
 // <window>", then every Wintab message it receives as "msg <name> <wParam>
 // <lParam>". Commands: get <n>, packet <serial>, foreground, top, bottom,
-// close, info, quit.
+// close, info, throw-away (the queue, with no buffer), queue-set <n>,
+// queue-get [<handle>], quit.
 int app(const HelperArgs& args) {
     std::wstring title = args.size() > 0 ? args[0] : L"Wintab app";
     UINT options = static_cast<UINT>(number(args, 1, 0));

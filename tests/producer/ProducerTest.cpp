@@ -252,6 +252,73 @@ TEST(Producer, SwitchingForegroundMovesDeliveryAndEmptiesTheRing) {
     EXPECT_EQ(second.ask("get 10", "got").back(), "got 0");
 }
 
+// A report that changes several buttons at once is stored as one packet per
+// changed button, in button-number order, each at the report's place and
+// pressure with the mask as it stands after that button; the time-out lets
+// each button go the same way. Serials run on, one packet message each. The
+// application throwing its queue away changes none of this.
+TEST(Producer, AReportChangingSeveralButtonsIsStoredAsOnePacketPerButton) {
+    const struct Case {
+        const char* what;
+        uint32_t cursorBefore, before, cursorAfter;
+        int after; // -1: the time-out
+        std::vector<uint32_t> masks;
+        bool thrownAway = false; // the queue, before the report
+    } cases[] = {
+        {"tip and lower barrel together", 1, 0, 1, 3, {1, 3}},
+        {"both let go together", 1, 3, 1, 0, {2, 0}},
+        {"three buttons together", 1, 0, 1, 7, {1, 3, 7}},
+        {"tip up as the barrel goes down", 1, 1, 1, 2, {0, 2}},
+        {"a cursor change: eraser down, barrel up", 1, 2, 2, 1, {3, 1}},
+        {"one button", 1, 1, 1, 5, {5}},
+        {"no change", 1, 3, 1, 3, {3}},
+        {"the time-out with two buttons down", 1, 6, 1, -1, {4, 0}},
+        {"the time-out with none down", 1, 0, 1, -1, {0}},
+        {"both let go, the queue thrown away before", 1, 3, 1, 0, {2, 0}, true},
+        {"the buttons kept, the queue thrown away before", 1, 3, 1, 3, {3}, true},
+        {"the time-out with two buttons down, the queue thrown away before", 1, 5, 1, -1, {4, 0}, true},
+    };
+    App app({L"Paint"});
+    Driver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.send("cursor " + std::to_string(c.cursorBefore));
+        EXPECT_EQ(driver.send("put 100 200 300 0 0 " + std::to_string(c.before)), "put 2");
+        app.settle();
+        if (c.thrownAway)
+            EXPECT_EQ(app.ask("throw-away", "thrown-away"), Lines{"thrown-away 0"});
+        else
+            app.ask("get 50", "got");
+        driver.send("cursor " + std::to_string(c.cursorAfter));
+        const bool timeout = c.after < 0;
+        if (timeout)
+            EXPECT_EQ(driver.send("timeout"), "timeout");
+        else
+            EXPECT_EQ(driver.send("put 500 600 700 0 0 " + std::to_string(c.after)), "put 2");
+        Lines messages;
+        for (const std::string& line : app.settle())
+            if (line.rfind("msg PACKET", 0) == 0) messages.push_back(line);
+        const Lines packets = app.ask("get 50", "got");
+        EXPECT_EQ(packets.back(), "got " + std::to_string(c.masks.size()));
+        if (packets.size() != c.masks.size() + 1) continue;
+        unsigned first = 0;
+        std::sscanf(packets[0].c_str(), "packet serial=%u", &first);
+        Lines expectedMessages, expectedPackets;
+        for (size_t i = 0; i < c.masks.size(); ++i) {
+            const std::string serial = std::to_string(first + i);
+            expectedMessages.push_back(app.msg("PACKET", first + static_cast<unsigned long>(i), app.handle));
+            char line[160];
+            std::snprintf(line, sizeof line, "packet serial=%s ctx=%u cursor=%u buttons=%u x=%d y=%d np=%d tp=%d",
+                          serial.c_str(), app.handle, c.cursorAfter, c.masks[i], timeout ? 100 : 500,
+                          timeout ? 200 : 600, timeout ? 0 : 700, timeout ? 0 : 700);
+            expectedPackets.push_back(line);
+        }
+        EXPECT_EQ(messages, expectedMessages);
+        for (size_t i = 0; i < c.masks.size(); ++i)
+            EXPECT_EQ(packets[i].substr(0, expectedPackets[i].size()), expectedPackets[i]);
+    }
+}
+
 // A program started before the driver answers from the region as it is
 // until a tablet is described, then keeps that description; the first
 // description tells every open context's window to read the device again.

@@ -257,3 +257,44 @@ TEST(ToolDemo, SummaryNamesBadInputAndLostPackets) {
         for (const std::string& says : c.says) EXPECT_NE(bad.output.find(says), std::string::npos) << says << "\n" << bad.output;
     }
 }
+
+// The demo's built-in session into a client of the classic example
+// programs' kind, which reads its buttons as changes: one press and one
+// release of the tip for each stroke, the eraser's included, at the packets
+// of the report that first presses and of the one that lifts.
+TEST(ToolDemo, ExampleStyleClientGetsOnePressAndOneReleaseForEachStroke) {
+    ScratchFolder folder;
+    const std::wstring sentPath = folder.file(L"sent.csv");
+    ChildProcess simulator(L"wtdrivesim.exe", {L"--wait-context", L"30000", L"--sent", sentPath});
+    ASSERT_FALSE(simulator.waitFor("waiting", 30000).empty()) << "the simulator did not start";
+    ChildProcess client(L"tbnclient.exe", {});
+    ASSERT_FALSE(client.waitFor("ready").empty()) << "the client did not open its context";
+    // The client's output is read while the session plays, so that it never
+    // waits on a full pipe and falls behind the ring.
+    std::vector<std::string> changes;
+    std::string simulatorOutput;
+    for (bool ended = false; !ended;) {
+        ended = WaitForSingleObject(simulator.handle(), 0) == WAIT_OBJECT_0;
+        for (std::string line = client.readLine(20); !line.empty(); line = client.readLine(20))
+            if (line.rfind("press", 0) == 0 || line.rfind("release", 0) == 0) changes.push_back(line);
+        for (std::string line = simulator.readLine(1); !line.empty(); line = simulator.readLine(1))
+            simulatorOutput += line + "\n";
+    }
+    client.writeLine("sync 1");
+    for (std::string line = client.readLine(); !line.empty() && line != "sync 1"; line = client.readLine())
+        if (line.rfind("press", 0) == 0 || line.rfind("release", 0) == 0) changes.push_back(line);
+    client.writeLine("quit");
+    ASSERT_EQ(simulator.wait(5000), 0u) << simulatorOutput;
+    const long long strokes = valueAfter(simulatorOutput, "strokes");
+    EXPECT_EQ(strokes, 4) << simulatorOutput;
+
+    std::vector<std::string> expected;
+    bool down = false;
+    for (auto& row : csvRows(readWholeFile(sentPath))) {
+        const bool tip = (std::atoi(row["buttons"].c_str()) & 1) != 0;
+        if (tip != down) expected.push_back((tip ? "press 0 " : "release 0 ") + row["serial"]);
+        down = tip;
+    }
+    EXPECT_EQ(expected.size(), static_cast<size_t>(2 * strokes));
+    EXPECT_EQ(changes, expected);
+}
