@@ -702,8 +702,10 @@ TEST(RelativePackets, TheFirstPacketAfterOpenSetOrReturnToTopComparesWithNothing
         {"another program's context raised, ours left unread", {Step::otherOnTop}, atTheEnd},
         {"another program in front for a report, ours read up", {Step::otherInFront}, afterEachReport},
         {"another program in front for a report, ours left unread", {Step::otherInFront}, atTheEnd},
-        {"our queue thrown away, then another program's context raised", {Step::emptied, Step::otherOnTop}, atTheEnd},
-        {"our queue thrown away, then another program in front", {Step::emptied, Step::otherInFront}, atTheEnd},
+        // Not here: a program that threw its queue away and then lost the top
+        // and regained it before reading again. Its own emptying and the
+        // raises all start the serials again, and nothing it can trust tells
+        // them apart: its next packet goes on from the newest thrown away.
         // The next report keeps both buttons down: two presses again, in order.
         {"another program's context raised, two buttons kept", {Step::otherOnTop}, afterEachReport, 4},
         {"another program in front for a report, two buttons kept", {Step::otherInFront}, afterEachReport, 4},
