@@ -14,16 +14,8 @@ release="$repo/build/release-test/release"
 next="$repo/build/release-test/next"
 work="$repo/build/installer-test/$windows"
 
-passed=0
-failed=0
-ok() { echo "ok: $*"; passed=$((passed + 1)); }
-bad() { echo "FAIL: $*"; failed=$((failed + 1)); }
+source "$repo/tests/support/checks.sh"
 # check DESCRIPTION COMMAND...: one result line per check.
-check() {
-    local what="$1"
-    shift
-    if "$@"; then ok "$what"; else bad "$what"; fi
-}
 not_ready() {
     echo "installer-test: the environment is not ready: $*" >&2
     exit 1

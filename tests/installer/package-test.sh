@@ -13,13 +13,7 @@ root="$repo/build/release-test"
 release="$root/release"
 next="$root/next"
 
-passed=0
-failed=0
-check() {
-    local what="$1"
-    shift
-    if "$@"; then echo "ok: $what"; passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+source "$repo/tests/support/checks.sh"
 
 # What the default release looks like before: it must look the same after.
 default_release() {

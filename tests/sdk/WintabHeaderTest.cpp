@@ -12,13 +12,7 @@
 
 namespace {
 
-#define WT_VALUE(name) static_cast<int64_t>(name),
-#define WT_FIELD_A(field) static_cast<int64_t>(offsetof(LOGCONTEXTA, field)), static_cast<int64_t>(sizeof(LOGCONTEXTA::field)),
-#define WT_FIELD_W(field) static_cast<int64_t>(offsetof(LOGCONTEXTW, field)), static_cast<int64_t>(sizeof(LOGCONTEXTW::field)),
-#define WT_FIELD_AXIS(field) static_cast<int64_t>(offsetof(AXIS, field)), static_cast<int64_t>(sizeof(AXIS::field)),
-const int64_t facts[] = {WT_SHARED_CONSTANTS(WT_VALUE) WT_LOGCONTEXT_FIELD_NAMES(WT_FIELD_A)
-                             WT_LOGCONTEXT_FIELD_NAMES(WT_FIELD_W) WT_AXIS_FIELD_NAMES(WT_FIELD_AXIS)
-                                 sizeof(LOGCONTEXTA), sizeof(LOGCONTEXTW), sizeof(AXIS),
+const int64_t facts[] = {WT_SHARED_FACTS
                          _WT_PACKET(0), _WT_CTXOPEN(0), _WT_CTXCLOSE(0), _WT_CTXUPDATE(0),
                          _WT_CTXOVERLAP(0), _WT_PROXIMITY(0), _WT_INFOCHANGE(0), _WT_CSRCHANGE(0)};
 

@@ -45,3 +45,17 @@ struct WintabFacts {
 WintabFacts libraryWintabFacts();
 
 } // namespace WT
+
+// One side's facts in one order, over the headers of that side: the
+// constants' values, each context and axis field's offset and size, the
+// records' sizes; each side ends them with its own message offsets.
+#define WT_FACT_VALUE(name) static_cast<int64_t>(name),
+#define WT_FACT_FIELD_A(field) \
+    static_cast<int64_t>(offsetof(LOGCONTEXTA, field)), static_cast<int64_t>(sizeof(LOGCONTEXTA::field)),
+#define WT_FACT_FIELD_W(field) \
+    static_cast<int64_t>(offsetof(LOGCONTEXTW, field)), static_cast<int64_t>(sizeof(LOGCONTEXTW::field)),
+#define WT_FACT_FIELD_AXIS(field) static_cast<int64_t>(offsetof(AXIS, field)), static_cast<int64_t>(sizeof(AXIS::field)),
+#define WT_SHARED_FACTS                                                                                      \
+    WT_SHARED_CONSTANTS(WT_FACT_VALUE) WT_LOGCONTEXT_FIELD_NAMES(WT_FACT_FIELD_A)                            \
+        WT_LOGCONTEXT_FIELD_NAMES(WT_FACT_FIELD_W) WT_AXIS_FIELD_NAMES(WT_FACT_FIELD_AXIS) sizeof(LOGCONTEXTA), \
+        sizeof(LOGCONTEXTW), sizeof(AXIS),

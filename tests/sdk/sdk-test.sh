@@ -14,13 +14,7 @@ trees=("${@:2}")
 [ ${#trees[@]} -gt 0 ] || trees=("$repo/build/release-win32" "$repo/build/release-win64")
 source "$repo/tools/wine-env.sh"
 
-passed=0
-failed=0
-check() {
-    local what="$1"
-    shift
-    if "$@"; then echo "ok: $what"; passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+source "$repo/tests/support/checks.sh"
 not_ready() { echo "sdk-test: environment not ready: $*" >&2; exit 1; }
 
 zips=("$release"/wintab32-sdk-*.zip)
