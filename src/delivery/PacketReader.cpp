@@ -192,8 +192,8 @@ uint32_t copyPacketsIn(ReadingContext& context, const PacketLayout& layout, void
 // Copies `count` packets from the slot of serial `first` on, under the ring
 // lock, following the cursor; the number copied. The layout is worked out
 // once, not field by field per packet; a fixed one goes without the spare
-// layout, whose zeroing alone costs a batch of the typical painting layout
-// a tenth of its time.
+// layout, which the compiler zeroes with a string store, a fixed cost that
+// every batch would pay.
 uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t first,
                      uint32_t count) {
     if (const PacketLayout* fixed = fixedLayout(context.pktData))
