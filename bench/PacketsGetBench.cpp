@@ -122,18 +122,24 @@ public:
 
     const RoundClock& clock() const { return clock_; }
 
-    Row measure(HCTX ctx, const Layout& layout, const Read& read) {
-        std::vector<double> libraryTimes, floorTimes;
+    // The row of a read against the copy from the slots; with `againstPrivate`
+    // also the row of the same rounds against the copy from a private buffer.
+    std::vector<Row> measure(HCTX ctx, const Layout& layout, const Read& read, bool againstPrivate = false) {
+        std::vector<double> libraryTimes, floorTimes, privateTimes;
         int shortReads = 0;
         for (int rep = 0; rep < rounds(); ++rep) {
             fill();
+            // The private copy goes first in one round and last in the next,
+            // each time with the ring full.
             if (rep % 2) {
                 warmForLibrary(ctx, read);
                 shortReads += !runLibrary(ctx, read, libraryTimes);
                 fill();
                 warmForFloor(ctx);
                 runFloor(layout, read, floorTimes);
+                if (againstPrivate) runPrivate(ctx, layout, read, privateTimes);
             } else {
+                if (againstPrivate) runPrivate(ctx, layout, read, privateTimes);
                 warmForFloor(ctx);
                 runFloor(layout, read, floorTimes);
                 warmForLibrary(ctx, read);
@@ -141,7 +147,10 @@ public:
             }
         }
         if (shortReads) note("packets: %d of %d rounds read fewer packets than asked", shortReads, rounds());
-        return rowOf(layout, read, libraryTimes, floorTimes);
+        std::vector<Row> rows{rowOf(layout, read, libraryTimes, floorTimes, "")};
+        if (againstPrivate)
+            rows.push_back(rowOf(layout, read, libraryTimes, privateTimes, ", against a memcpy from a private buffer"));
+        return rows;
     }
 
     void fill() {
@@ -184,6 +193,21 @@ private:
         times.push_back(clock_.seconds(clock_.now() - t0) / (calls * n));
     }
 
+    // The same bytes as the library hands out, copied from this process's own
+    // buffer rather than from the ring: the plain copy of what a read hands
+    // out, with no shared memory in it. The buffer holds the packets a peek
+    // of the whole ring gives; it and the destination start in the cache,
+    // and the copy's code warm.
+    void runPrivate(HCTX ctx, const Layout& layout, const Read& read, std::vector<double>& times) {
+        const int n = read.n, calls = 448 / n;
+        const size_t bytes = static_cast<size_t>(n) * packetSize(layout.pktData);
+        lib_.WTPacketsPeek(ctx, 448, private_.data());
+        std::memcpy(buffer_.data(), private_.data(), static_cast<size_t>(calls) * bytes);
+        const uint64_t t0 = clock_.now();
+        for (int k = 0; k < calls; ++k) std::memcpy(buffer_.data(), private_.data() + k * bytes, bytes);
+        times.push_back(clock_.seconds(clock_.now() - t0) / (calls * n));
+    }
+
     // Both start with the slots and the buffer in the cache, each side last
     // touching the slots through its own view of the ring: a line last read
     // through another address of the same memory costs more to read again.
@@ -209,7 +233,7 @@ private:
     }
 
     static Row rowOf(const Layout& layout, const Read& read, const std::vector<double>& libraryTimes,
-                     const std::vector<double>& floorTimes) {
+                     const std::vector<double>& floorTimes, const char* against) {
         const int n = read.n;
         const uint32_t size = packetSize(layout.pktData);
         const Stats l = statsOf(libraryTimes), f = statsOf(floorTimes);
@@ -217,7 +241,7 @@ private:
         const double goal = n == 1 ? 2.5 : 3.0;
         const bool judged = n == 1 || n >= 64;
         const std::string how = read.bySerial ? "`WTPacket`" : format("`WTPacketsGet`, N = %d", n);
-        return {format("%s, %s (%u bytes)%s", how.c_str(), layout.name, size, n == 1 ? "" : ", per packet"),
+        return {format("%s, %s (%u bytes)%s%s", how.c_str(), layout.name, size, n == 1 ? "" : ", per packet", against),
                 nanoseconds(l), nanoseconds(f), format("%.2f×", ratio), ratioSpread(libraryTimes, floorTimes),
                 judged ? format("≤ %.1f×", goal) : "(report)", judged ? (ratio <= goal ? "met" : "missed") : "—"};
     }
@@ -230,6 +254,7 @@ private:
     const unsigned char* slots_;
     // Room for the whole ring, and for 448 records of either width.
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(std::max<size_t>(ringBytes, 448 * 80) + 64);
+    std::vector<unsigned char> private_ = std::vector<unsigned char>(448 * 80);
 };
 
 } // namespace
@@ -262,10 +287,12 @@ std::vector<Row> benchPacketsGet(Library& lib) {
         LOGCONTEXTW lc = appContext(layout.pktData);
         HCTX ctx = lib.WTOpenW(window, &lc, TRUE);
         bench.fill();
-        // The one-packet WTPacket and N = 8 only for the whole record.
+        // The one-packet WTPacket and N = 8 only for the whole record; the
+        // painting batch of 64 also against the copy from a private buffer.
         for (const Read& read : reads)
             if ((!read.bySerial && read.n != 8) || layout.pktData == fullLayout)
-                rows.push_back(bench.measure(ctx, layout, read));
+                for (Row& row : bench.measure(ctx, layout, read, layout.pktData == 0x15FF && read.n == 64))
+                    rows.push_back(row);
         lib.WTClose(ctx);
     }
     DestroyWindow(window);
@@ -275,7 +302,9 @@ std::vector<Row> benchPacketsGet(Library& lib) {
          "into the same buffer, and for a one-packet read takes and frees one uncontended lock around the copy; "
          "both sides start with the slots and the buffer in the cache, each having last read the slots through "
          "its own view of the ring, and with their code warm (the library's warm ends with a call of the read "
-         "measured that takes nothing); a batch is judged where a read takes one (N ≥ 64)",
+         "measured that takes nothing); a batch is judged where a read takes one (N ≥ 64); the painting batch of 64 "
+         "is also judged against a memcpy of the same bytes from a private buffer holding the packets as handed "
+         "out, in the same rounds",
          packetSize(fullLayout), rounds());
     if (bench.clock().perSecond() > 0)
         note("packets: rounds timed on the time-stamp counter, %.3f GHz against the performance counter",

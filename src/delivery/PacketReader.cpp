@@ -4,6 +4,7 @@
 #include "contexts/OwnContexts.h"
 #include "delivery/PacketConversion.h"
 #include "delivery/PacketLayoutCache.h"
+#include "delivery/PaintingPacketCopy.h"
 #include "delivery/RelativePackets.h"
 #include "diag/LogCalls.h"
 #include "frame/SeqCount.h"
@@ -74,8 +75,11 @@ void followCursors(ReadingContext& context, const PacketSlot* slots, uint32_t co
 // The layouts that painting programs usually ask for: the fields of a
 // typical painting program, and those of the Qt, GTK and other clients we
 // know of, and every field. They are copied with their offsets as constants;
-// in a 64-bit process those with the handle write it 8 bytes wide.
-#define WT_FIXED_LAYOUTS(X) X(0x15FF) X(0x15F1) X(0x15E1) X(0x3FE4) X(0x15E4) X(0x05C0)
+// in a 64-bit process those with the handle write it 8 bytes wide. The
+// typical painting one, read in batches more than any, has a batch copy of
+// its own.
+#define WT_OTHER_FIXED_LAYOUTS(X) X(0x15F1) X(0x15E1) X(0x3FE4) X(0x15E4) X(0x05C0)
+#define WT_FIXED_LAYOUTS(X) X(0x15FF) WT_OTHER_FIXED_LAYOUTS(X)
 
 const PacketLayout* fixedLayout(uint32_t pktData) {
     switch (pktData & 0x3FFFu) {
@@ -120,9 +124,10 @@ uint32_t copyInPieces(const PacketLayout& layout, unsigned char* destination, co
 uint32_t copyInPieces(const PacketLayout& layout, uint32_t pktData, unsigned char* destination,
                       const PacketSlot* slots, uint32_t count, uint32_t cursor) {
     switch (pktData & 0x3FFFu) {
+    case 0x15FF: return WT::copyPaintingPackets(destination, slots, count, cursor);
 #define WT_CASE(bits) \
     case bits: return PacketLayout::copyFixed<bits>(destination, slots, count, cursor);
-        WT_FIXED_LAYOUTS(WT_CASE)
+        WT_OTHER_FIXED_LAYOUTS(WT_CASE)
 #undef WT_CASE
     case 0x3FFF: return PacketLayout::copyFixed<0x3FFF>(destination, slots, count, cursor);
     default: break;
@@ -157,26 +162,21 @@ void copyStretches(ReadingContext& context, const PacketLayout& layout, unsigned
             inStretch ? copyInPieces(layout, context.pktData, to, first, inStretch,
                                      static_cast<uint32_t>(context.lastCursor))
                       : 0;
-        layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, stretch - inStretch);
+        const uint32_t exact = stretch - inStretch;
+        if (exact) layout.copyRuns(to + static_cast<size_t>(inStretch) * stride, first + inStretch, exact);
         // While the cursor stays, only the packets copied exactly are left to look at.
         if (differs)
             followCursors(context, first, stretch);
-        else
-            followCursors(context, first + inStretch, stretch - inStretch);
+        else if (exact)
+            followCursors(context, first + inStretch, exact);
         done += stretch;
         s = 0;
     }
 }
 
-// Copies `count` packets from the slot of serial `first` on, under the ring
-// lock, following the cursor; the number copied.
-uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t first,
-                     uint32_t count) {
+uint32_t copyPacketsIn(ReadingContext& context, const PacketLayout& layout, void* destination,
+                       const PacketSlot* slots, uint32_t first, uint32_t count) {
     auto* out = static_cast<unsigned char*>(destination);
-    // The layout is worked out once, not field by field per packet.
-    const PacketLayout* fixed = fixedLayout(context.pktData);
-    std::optional<PacketLayout> spare;
-    const PacketLayout& layout = fixed ? *fixed : packetLayoutFor(context.pktData, spare);
     const uint32_t stride = context.packetSize;
     uint32_t s = first % ringSlotCount;
     // The log switch is set once at attach.
@@ -191,6 +191,19 @@ uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlo
         s = s + 1 == ringSlotCount ? 0 : s + 1;
     }
     return count;
+}
+
+// Copies `count` packets from the slot of serial `first` on, under the ring
+// lock, following the cursor; the number copied. The layout is worked out
+// once, not field by field per packet; a fixed one goes without the spare
+// layout, which the compiler zeroes with a string store, a fixed cost that
+// every batch would pay.
+uint32_t copyPackets(ReadingContext& context, void* destination, const PacketSlot* slots, uint32_t first,
+                     uint32_t count) {
+    if (const PacketLayout* fixed = fixedLayout(context.pktData))
+        return copyPacketsIn(context, *fixed, destination, slots, first, count);
+    std::optional<PacketLayout> spare;
+    return copyPacketsIn(context, packetLayoutFor(context.pktData, spare), destination, slots, first, count);
 }
 
 // One packet of a layout known when compiling, straight into the caller's
