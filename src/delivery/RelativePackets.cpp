@@ -24,9 +24,9 @@ void store(unsigned char* packet, uint32_t pktData, uint32_t field, uint32_t val
 uint32_t change(uint32_t now, uint32_t before) { return now - before; }
 uint32_t change(int32_t now, int32_t before) { return static_cast<uint32_t>(now) - static_cast<uint32_t>(before); }
 
-RelativeBase baseOf(const PacketSlot& slot, uint32_t buttons) {
+RelativeBase baseOf(const PacketSlot& slot, uint32_t serial, uint32_t buttons) {
     RelativeBase base;
-    base.serial = slot.pkSerialNumber;
+    base.serial = serial;
     base.buttons = buttons;
     base.x = slot.pkX;
     base.y = slot.pkY;
@@ -38,9 +38,12 @@ RelativeBase baseOf(const PacketSlot& slot, uint32_t buttons) {
 
 const PacketSlot& slotOf(const RingSlots& ring, uint32_t serial) { return ring.slots()[serial % ringSlotCount]; }
 
-} // namespace
-
-void makeRelative(const RelativeReader& reader, unsigned char* packet, const PacketSlot& slot, RelativeBase& base) {
+// The changes of the packet of `serial` against `base`, written into the
+// packet at `packet` in the reader's layout; `base` becomes the slot's values.
+// For the buttons only the lowest changed one is told: any other change waits
+// for the next packet, so that none is lost.
+void makeRelative(const RelativeReader& reader, unsigned char* packet, const PacketSlot& slot, uint32_t serial,
+                  RelativeBase& base) {
     const uint32_t bits = reader.pktData;
     const uint32_t relative = reader.relative;
     if (relative & PK_BUTTONS) {
@@ -63,8 +66,10 @@ void makeRelative(const RelativeReader& reader, unsigned char* packet, const Pac
         store(packet, bits, PK_NORMAL_PRESSURE, change(slot.pkNormalPressure, base.normalPressure));
     if (relative & PK_TANGENT_PRESSURE)
         store(packet, bits, PK_TANGENT_PRESSURE, change(slot.pkTangentPressure, base.tangentPressure));
-    base = baseOf(slot, base.buttons);
+    base = baseOf(slot, serial, base.buttons);
 }
+
+} // namespace
 
 RelativeBases::Entry* RelativeBases::find(const RelativeReader& reader) {
     for (Entry& entry : entries_)
@@ -83,9 +88,7 @@ RelativeBases::Entry& RelativeBases::entryFor(const RelativeReader& reader) {
                     ? &*same
                     : &*std::min_element(entries_.begin(), entries_.end(),
                                          [](const Entry& a, const Entry& b) { return a.age < b.age; });
-        *entry = Entry{reader.handle, reader.generation, 0, RelativeBase{}};
-        // No base yet: the first packet starts afresh.
-        entry->base.serial = UINT32_MAX;
+        *entry = Entry{reader.handle, reader.generation, 0, false, RelativeBase{}};
     }
     entry->age = ++clock_;
     return *entry;
@@ -98,11 +101,11 @@ RelativeBases::Entry& RelativeBases::entryFor(const RelativeReader& reader) {
 RelativeBase RelativeBases::baseFor(const RelativeReader& reader, const RingSlots& ring, uint32_t first) {
     if (first - 1 > ring.readCounter()) {
         const PacketSlot& skipped = slotOf(ring, first - 1);
-        return baseOf(skipped, skipped.pkButtons);
+        return baseOf(skipped, first - 1, skipped.pkButtons);
     }
     const Entry* entry = find(reader);
-    const bool goesOn = entry && entry->base.serial != UINT32_MAX && first > entry->base.serial;
-    return goesOn ? entry->base : baseOf(slotOf(ring, first), 0);
+    const bool goesOn = entry && entry->started && first > entry->base.serial;
+    return goesOn ? entry->base : baseOf(slotOf(ring, first), first, 0);
 }
 
 void RelativeBases::convert(const RelativeReader& reader, unsigned char* out, const RingSlots& ring, uint32_t first,
@@ -110,18 +113,22 @@ void RelativeBases::convert(const RelativeReader& reader, unsigned char* out, co
     if (count == 0 || !out) return;
     RelativeBase base = baseFor(reader, ring, first);
     for (uint32_t i = 0; i < count; ++i)
-        makeRelative(reader, out + static_cast<size_t>(i) * reader.stride, slotOf(ring, first + i), base);
-    if (keep) entryFor(reader).base = base;
+        makeRelative(reader, out + static_cast<size_t>(i) * reader.stride, slotOf(ring, first + i), first + i, base);
+    if (!keep) return;
+    Entry& entry = entryFor(reader);
+    entry.base = base;
+    entry.started = true;
 }
 
 void RelativeBases::skipAll(const RelativeReader& reader, const RingSlots& ring) {
     Entry& entry = entryFor(reader);
     if (ring.queued() > 0) {
         const PacketSlot& newest = slotOf(ring, ring.writeCounter() - 1);
-        entry.base = baseOf(newest, newest.pkButtons);
+        entry.base = baseOf(newest, 0, newest.pkButtons);
+        entry.started = true;
     }
     // A context that has seen nothing yet still starts afresh.
-    if (entry.base.serial != UINT32_MAX || ring.queued() > 0) entry.base.serial = 0;
+    entry.base.serial = 0;
 }
 
 } // namespace WT

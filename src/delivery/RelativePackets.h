@@ -24,8 +24,9 @@ struct RelativeReader {
 
 // The absolute values of the packet a context's next change is taken against.
 struct RelativeBase {
-    // Its serial; 0 after this process emptied the ring itself, when the
-    // next packet goes on from it whatever its serial.
+    // Its serial as this process counted it, not as the slot says; 0 after
+    // this process emptied the ring itself, when the next packet goes on
+    // from it whatever its serial.
     uint32_t serial = 0;
     uint32_t buttons = 0;
     int32_t x = 0, y = 0, z = 0;
@@ -50,6 +51,7 @@ private:
         uint32_t handle = 0;
         uint32_t generation = 0;
         uint64_t age = 0;
+        bool started = false;  // a packet was read or thrown away since the open or set
         RelativeBase base;
     };
     Entry* find(const RelativeReader& reader);
@@ -60,12 +62,6 @@ private:
     std::array<Entry, 16> entries_{};
     uint64_t clock_ = 0;
 };
-
-// The changes of one packet against `base`, written into the packet at
-// `packet` in the reader's layout; `base` becomes the slot's values. For the
-// buttons only the lowest changed one is told: any other change waits for
-// the next packet, so that none is lost.
-void makeRelative(const RelativeReader& reader, unsigned char* packet, const PacketSlot& slot, RelativeBase& base);
 
 } // namespace WT
 

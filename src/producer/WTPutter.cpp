@@ -138,7 +138,7 @@ uint32_t WTPutter::produceData(const StrokePoint& point) {
 }
 
 WTPutter::Stored WTPutter::storeReport(PenReport report) {
-    Stored stored{};
+    Stored stored;
     // An application that throws its queue away also restarts the serials,
     // yet its next packet goes on from the newest thrown away: only another
     // context, or this one raised again, starts from none down.

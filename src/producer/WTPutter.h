@@ -62,8 +62,8 @@ private:
     // relative buttons sees every press and release; the serials stored
     // (none: 0), at most one per button.
     struct Stored {
-        uint32_t serials[33];
-        uint32_t count;
+        uint32_t serials[33];  // the first `count`
+        uint32_t count = 0;
     };
     Stored storeReport(PenReport report);
     void postPackets(const Stored& stored);
